@@ -1,0 +1,113 @@
+#pragma once
+// The engine log: three levels, an optional context (the object the line is about),
+// and sinks that tests and the headless runner attach to read what was written.
+// Safe to call from any thread; sinks are called under the log's lock, one line at a time.
+
+#include <charconv>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace hv {
+
+enum class LogLevel { info, warning, error };
+
+/// Text of a level as it appears in output: "info", "warning", "error".
+std::string_view to_string(LogLevel level);
+
+struct LogRecord {
+  LogLevel level = LogLevel::info;
+  std::string_view message;
+  std::string_view context;  ///< Name or path of the object the line is about; may be empty.
+};
+
+/// Receives every line written while it is attached.
+class LogSink {
+public:
+  virtual ~LogSink() = default;
+  virtual void write(const LogRecord& record) = 0;
+};
+
+/// Attaches and detaches sinks; the sink must outlive its attachment.
+void add_log_sink(LogSink& sink);
+void remove_log_sink(LogSink& sink);
+
+/// Whether lines are echoed to standard error (on by default; tests may turn it off).
+void set_log_to_stderr(bool on);
+
+/// Writes one line to every sink.
+void log(LogLevel level, std::string_view message, std::string_view context = {});
+
+/// A line built from pieces in a fixed buffer, so per-frame debug lines allocate nothing.
+/// Longer lines are cut at the buffer's size.
+class LogLine {
+public:
+  static constexpr std::size_t capacity = 512;
+
+  LogLine& operator<<(std::string_view text);
+  LogLine& operator<<(const char* text) { return *this << std::string_view(text); }
+  LogLine& operator<<(const std::string& text) { return *this << std::string_view(text); }
+  LogLine& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  LogLine& operator<<(bool b) { return *this << (b ? std::string_view("True") : std::string_view("False")); }
+  LogLine& operator<<(double value);
+  LogLine& operator<<(float value) { return *this << static_cast<double>(value); }
+  template <class Int>
+    requires(std::is_integral_v<Int> && !std::is_same_v<Int, bool> && !std::is_same_v<Int, char>)
+  LogLine& operator<<(Int value) {
+    auto [end, ec] = std::to_chars(m_buffer + m_size, m_buffer + capacity, value);
+    if (ec == std::errc()) m_size = static_cast<std::size_t>(end - m_buffer);
+    return *this;
+  }
+
+  std::string_view view() const { return {m_buffer, m_size}; }
+
+private:
+  char m_buffer[capacity];
+  std::size_t m_size = 0;
+};
+
+namespace detail {
+template <class... Args>
+void log_pieces(LogLevel level, std::string_view context, const Args&... args) {
+  LogLine line;
+  (line << ... << args);
+  log(level, line.view(), context);
+}
+}  // namespace detail
+
+/// log_info("counter ", 3) writes "counter 3"; numbers are formatted without allocation.
+template <class... Args> void log_info(const Args&... args) { detail::log_pieces(LogLevel::info, {}, args...); }
+template <class... Args> void log_warning(const Args&... args) { detail::log_pieces(LogLevel::warning, {}, args...); }
+template <class... Args> void log_error(const Args&... args) { detail::log_pieces(LogLevel::error, {}, args...); }
+
+/// Keeps every line written while it lives; for tests.
+class LogCapture final : public LogSink {
+public:
+  struct Line {
+    LogLevel level;
+    std::string message;
+    std::string context;
+  };
+
+  LogCapture();
+  ~LogCapture() override;
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  void write(const LogRecord& record) override;
+
+  /// Copies of the lines so far (locked, so callable while other threads log).
+  std::vector<Line> lines() const;
+  /// Whether any line contains `text` (at `level`, when given).
+  bool contains(std::string_view text) const;
+  bool contains(LogLevel level, std::string_view text) const;
+  std::size_t count(LogLevel level) const;
+  void clear();
+
+private:
+  std::vector<Line> m_lines;
+};
+
+}  // namespace hv

@@ -1,0 +1,128 @@
+#pragma once
+// Every engine thing a behaviour can hold across frames (game objects, components, assets)
+// is an Object with a slot in one registry. A Ref<T> is a slot index plus the generation it
+// saw; destroying an object bumps its slot's generation, so every Ref to it reads null at once
+// even though the memory is freed only at the end of the frame.
+// The registry belongs to the game thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace hv {
+
+class Object;
+
+namespace detail {
+
+struct Slot {
+  Object* object = nullptr;
+  std::uint32_t generation = 1;
+};
+
+/// Slot table behind Ref<T>; game thread only.
+class ObjectRegistry {
+public:
+  static ObjectRegistry& instance();
+
+  std::uint32_t acquire(Object& object);
+  /// Makes every Ref to the slot read null; the slot is reused only after release().
+  void invalidate(std::uint32_t index);
+  void release(std::uint32_t index);
+
+  Object* get(std::uint32_t index, std::uint32_t generation) const {
+    if (index >= m_slots.size()) return nullptr;
+    const Slot& slot = m_slots[index];
+    return slot.generation == generation ? slot.object : nullptr;
+  }
+  std::uint32_t generation(std::uint32_t index) const { return m_slots[index].generation; }
+
+private:
+  std::vector<Slot> m_slots;
+  std::vector<std::uint32_t> m_free;
+};
+
+}  // namespace detail
+
+/// Base of everything a Ref can point at. Not copyable: identity is the slot.
+class Object {
+public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  const std::string& name() const { return m_name; }
+  void set_name(std::string_view name) { m_name.assign(name); }
+
+  /// False once the object is marked for destruction (its Refs read null from then on).
+  bool alive() const { return m_alive; }
+
+  std::uint32_t slot() const { return m_slot; }
+  std::uint32_t generation() const { return m_generation; }
+
+protected:
+  /// Marks the object dead for every Ref; called by the owner when it destroys the object.
+  void mark_dead();
+
+private:
+  std::string m_name;
+  std::uint32_t m_slot;
+  std::uint32_t m_generation;
+  bool m_alive = true;
+};
+
+/// Weak handle to an Object (or a subclass). Reads as null once the target is destroyed.
+/// Checked on every use; never dangles.
+template <class T>
+class Ref {
+  static_assert(std::is_base_of_v<Object, T> || std::is_same_v<T, Object>);
+
+public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) {  // NOLINT: implicit from a live pointer is the common case
+    if (target != nullptr && target->alive()) {
+      m_index = target->slot();
+      m_generation = target->generation();
+    }
+  }
+  Ref(T& target) : Ref(&target) {}
+  template <class U>
+    requires std::is_base_of_v<T, U>
+  Ref(const Ref<U>& other) : m_index(other.raw_index()), m_generation(other.raw_generation()) {}
+
+  /// The target, or null when it was destroyed or never set.
+  T* get() const {
+    return static_cast<T*>(detail::ObjectRegistry::instance().get(m_index, m_generation));
+  }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool is_null() const { return get() == nullptr; }
+  void reset() { *this = Ref(); }
+
+  /// Same slot and generation (two nulls compare equal).
+  template <class U>
+  bool operator==(const Ref<U>& other) const {
+    return get() == other.get();
+  }
+  bool operator==(std::nullptr_t) const { return get() == nullptr; }
+  bool operator==(const T* other) const { return get() == other; }
+
+  std::uint32_t raw_index() const { return m_index; }
+  std::uint32_t raw_generation() const { return m_generation; }
+
+private:
+  std::uint32_t m_index = UINT32_MAX;
+  std::uint32_t m_generation = 0;
+};
+
+/// The Ref of a live object downcast to a subclass; null when the target is of another type.
+template <class To, class From>
+Ref<To> ref_cast(const Ref<From>& from) {
+  return Ref<To>(dynamic_cast<To*>(from.get()));
+}
+
+}  // namespace hv

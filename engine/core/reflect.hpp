@@ -1,0 +1,530 @@
+#pragma once
+// Reflection: each engine component and game class describes its fields and public methods once,
+// beside its declaration:
+//
+//   static void describe(hv::Describer<Play_code>& d) {
+//     d.field("number", &Play_code::number);
+//     d.method("new_screen", &Play_code::new_screen);
+//   }
+//
+// One registry maps class names to a factory and that description. The scene loader, UI
+// bindings, delayed calls and routines by name, and the headless runner all go through it.
+// Values travel as JSON: numbers, bools, strings, vectors as arrays, rotations as Euler degrees,
+// references as {"ref": PATH} (or a plain path string in scene files) or null.
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/routine.hpp"
+
+namespace hv {
+
+using Json = nlohmann::json;
+class GameObject;
+class Asset;
+
+/// Resolves references while values are read from outside data (scene files, the runner).
+class RefResolver {
+public:
+  virtual ~RefResolver() = default;
+  /// The game object at an object path, or null with `error` set.
+  virtual GameObject* resolve_object(std::string_view path, std::string& error) const = 0;
+  /// A named asset (material, controller, clip), or null with `error` set.
+  virtual Asset* resolve_asset(std::string_view name, std::string& error) const = 0;
+};
+
+/// Re-points references while a template is copied: originals inside the copy map to their copies.
+class RefRemap {
+public:
+  virtual ~RefRemap() = default;
+  virtual Object* remap(Object* original) const = 0;
+};
+
+/// Path of an object from its scene root, `Food/Carrot[2]` style (see world.hpp).
+std::string object_path(const GameObject& object);
+
+namespace detail {
+Json ref_to_json(const Object* target);
+/// Reads a reference value: null, "path", {"ref": "path"}, with an optional "component" class and "index".
+bool read_ref(const Json& value, const RefResolver& resolver, bool is_asset, Object*& out, std::string& error,
+              const std::function<Object*(GameObject&, const Json&, std::string&)>& pick_component);
+std::string_view json_type_name(const Json& value);
+}  // namespace detail
+
+/// Names of an enum's values, for scene files and the runner. Specialise for each enum used in a field:
+///   template <> struct EnumNames<BannerType> { static constexpr std::pair<std::string_view, BannerType> entries[] = {...}; };
+template <class E>
+struct EnumNames;
+
+/// How a field type reads, writes and copies itself. Specialised below for every supported type.
+template <class T, class Enable = void>
+struct ValueTraits;
+
+template <>
+struct ValueTraits<bool> {
+  static constexpr std::string_view type_name = "a bool";
+  static Json to_json(bool v) { return v; }
+  static bool from_json(const Json& j, bool& out, const RefResolver&, std::string& error) {
+    if (!j.is_boolean()) return error = std::string("expected a bool, got ") + std::string(detail::json_type_name(j)), false;
+    out = j.get<bool>();
+    return true;
+  }
+};
+
+template <class I>
+struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+  static constexpr std::string_view type_name = "an integer";
+  static Json to_json(I v) { return v; }
+  static bool from_json(const Json& j, I& out, const RefResolver&, std::string& error) {
+    if (j.is_number_integer()) {
+      auto wide = j.get<std::int64_t>();
+      if (wide < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
+          (wide > 0 && static_cast<std::uint64_t>(wide) > static_cast<std::uint64_t>(std::numeric_limits<I>::max())))
+        return error = "integer out of range", false;
+      out = static_cast<I>(wide);
+      return true;
+    }
+    if (j.is_number_float()) {
+      double d = j.get<double>();
+      if (std::isfinite(d) && d == std::floor(d) && d >= static_cast<double>(std::numeric_limits<I>::min()) &&
+          d <= static_cast<double>(std::numeric_limits<I>::max())) {
+        out = static_cast<I>(d);
+        return true;
+      }
+    }
+    return error = std::string("expected an integer, got ") + std::string(detail::json_type_name(j)), false;
+  }
+};
+
+template <class F>
+struct ValueTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
+  static constexpr std::string_view type_name = "a number";
+  static Json to_json(F v) {
+    if (!std::isfinite(v)) return nullptr;
+    return static_cast<double>(v);
+  }
+  static bool from_json(const Json& j, F& out, const RefResolver&, std::string& error) {
+    if (!j.is_number()) return error = std::string("expected a number, got ") + std::string(detail::json_type_name(j)), false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<F>::max()))
+      return error = "number out of range", false;
+    out = static_cast<F>(d);
+    return true;
+  }
+};
+
+template <>
+struct ValueTraits<std::string> {
+  static constexpr std::string_view type_name = "a string";
+  static Json to_json(const std::string& v) { return v; }
+  static bool from_json(const Json& j, std::string& out, const RefResolver&, std::string& error) {
+    if (!j.is_string()) return error = std::string("expected a string, got ") + std::string(detail::json_type_name(j)), false;
+    out = j.get<std::string>();
+    return true;
+  }
+};
+
+template <glm::length_t N>
+struct ValueTraits<glm::vec<N, float, glm::defaultp>> {
+  using V = glm::vec<N, float, glm::defaultp>;
+  static constexpr std::string_view type_name = "an array of numbers";
+  static Json to_json(const V& v) {
+    Json a = Json::array();
+    for (glm::length_t i = 0; i < N; ++i) a.push_back(static_cast<double>(v[i]));
+    return a;
+  }
+  static bool from_json(const Json& j, V& out, const RefResolver&, std::string& error) {
+    if (!j.is_array() || j.size() != static_cast<std::size_t>(N))
+      return error = "expected an array of " + std::to_string(N) + " numbers", false;
+    V v;
+    for (glm::length_t i = 0; i < N; ++i) {
+      const Json& e = j[static_cast<std::size_t>(i)];
+      if (!e.is_number() || !std::isfinite(e.get<double>()))
+        return error = "expected an array of " + std::to_string(N) + " numbers", false;
+      v[i] = e.get<float>();
+    }
+    out = v;
+    return true;
+  }
+};
+
+/// Rotations travel as Euler degrees [x, y, z].
+template <>
+struct ValueTraits<Quat> {
+  static constexpr std::string_view type_name = "Euler degrees";
+  static Json to_json(const Quat& q) { return ValueTraits<Vec3>::to_json(euler_from_quat(q)); }
+  static bool from_json(const Json& j, Quat& out, const RefResolver& r, std::string& error) {
+    Vec3 e;
+    if (!ValueTraits<Vec3>::from_json(j, e, r, error)) return false;
+    out = quat_from_euler(e);
+    return true;
+  }
+};
+
+template <class E>
+struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static constexpr std::string_view type_name = "an enum name";
+  static Json to_json(E v) {
+    for (const auto& [name, value] : EnumNames<E>::entries)
+      if (value == v) return std::string(name);
+    return static_cast<std::int64_t>(v);
+  }
+  static bool from_json(const Json& j, E& out, const RefResolver&, std::string& error) {
+    if (j.is_string()) {
+      auto text = j.get<std::string>();
+      for (const auto& [name, value] : EnumNames<E>::entries)
+        if (name == text) return out = value, true;
+    }
+    std::string names;
+    for (const auto& entry : EnumNames<E>::entries) names += (names.empty() ? "" : ", ") + std::string(entry.first);
+    return error = "expected one of " + names, false;
+  }
+};
+
+template <class T>
+struct ValueTraits<Ref<T>> {
+  static constexpr std::string_view type_name = "a reference";
+  static Json to_json(const Ref<T>& v) { return detail::ref_to_json(v.get()); }
+  static bool from_json(const Json& j, Ref<T>& out, const RefResolver& resolver, std::string& error);
+  static void copy(const Ref<T>& from, Ref<T>& to, const RefRemap& remap) {
+    to = Ref<T>(static_cast<T*>(remap.remap(from.get())));
+  }
+};
+
+template <class T>
+struct ValueTraits<std::vector<T>> {
+  static constexpr std::string_view type_name = "an array";
+  static Json to_json(const std::vector<T>& v) {
+    Json a = Json::array();
+    for (const auto& e : v) a.push_back(ValueTraits<T>::to_json(e));
+    return a;
+  }
+  static bool from_json(const Json& j, std::vector<T>& out, const RefResolver& resolver, std::string& error) {
+    if (!j.is_array()) return error = std::string("expected an array, got ") + std::string(detail::json_type_name(j)), false;
+    std::vector<T> result(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      if (!ValueTraits<T>::from_json(j[i], result[i], resolver, error)) {
+        error = "[" + std::to_string(i) + "]: " + error;
+        return false;
+      }
+    }
+    out = std::move(result);
+    return true;
+  }
+  static void copy(const std::vector<T>& from, std::vector<T>& to, const RefRemap& remap);
+};
+
+namespace detail {
+template <class T>
+concept HasRemapCopy = requires(const T& a, T& b, const RefRemap& r) { ValueTraits<T>::copy(a, b, r); };
+
+template <class T>
+void copy_value(const T& from, T& to, const RefRemap& remap) {
+  if constexpr (HasRemapCopy<T>)
+    ValueTraits<T>::copy(from, to, remap);
+  else
+    to = from;
+}
+}  // namespace detail
+
+template <class T>
+void ValueTraits<std::vector<T>>::copy(const std::vector<T>& from, std::vector<T>& to, const RefRemap& remap) {
+  to.resize(from.size());
+  for (std::size_t i = 0; i < from.size(); ++i) detail::copy_value(from[i], to[i], remap);
+}
+
+/// One described field of a class.
+struct FieldInfo {
+  std::string name;
+  std::string_view type_name;
+  std::optional<double> min;  ///< Inclusive lower bound for numbers, checked when values are read.
+  std::optional<double> max;
+  bool positive = false;  ///< Numbers must be greater than zero.
+  std::function<Json(const Component&)> get;
+  std::function<bool(Component&, const Json&, const RefResolver&, std::string&)> set;
+  std::function<void(const Component&, Component&, const RefRemap&)> copy;
+
+  /// Reads `value` into the field of `target`, checking type and range; false with `error` set.
+  bool assign(Component& target, const Json& value, const RefResolver& resolver, std::string& error) const;
+};
+
+enum class ArgKind { none, boolean, integer, number, string, object };
+
+/// One described public method; takes at most one argument.
+struct MethodInfo {
+  std::string name;
+  ArgKind arg = ArgKind::none;
+  bool is_routine = false;
+  /// Calls the method; `arg` may be null for a method without argument. False with `error` set.
+  std::function<bool(Component&, const Json* arg, std::string& error)> call;
+};
+
+struct ClassInfo {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> factory;  ///< Null for abstract classes.
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+  std::uint32_t hook_mask = 0;
+  bool behaviour = false;
+  /// Checks a component after its fields were read from a scene (e.g. a non-positive maximum).
+  std::function<bool(const Component&, std::string& error)> validate;
+
+  const FieldInfo* find_field(std::string_view field_name) const;
+  const MethodInfo* find_method(std::string_view method_name) const;
+};
+
+class ClassRegistry;
+
+/// Builds one class's description; handed to T::describe.
+template <class T>
+class Describer {
+public:
+  explicit Describer(ClassInfo& info) : m_info(info) {}
+
+  class FieldBuilder {
+  public:
+    explicit FieldBuilder(FieldInfo& f) : m_field(f) {}
+    /// Accepted range for a number, inclusive.
+    FieldBuilder& range(double lo, double hi) { return m_field.min = lo, m_field.max = hi, *this; }
+    FieldBuilder& at_least(double lo) { return m_field.min = lo, *this; }
+    FieldBuilder& positive() { return m_field.positive = true, *this; }
+
+  private:
+    FieldInfo& m_field;
+  };
+
+  /// Describes a data member (of T or one of its bases).
+  template <class M, class Owner>
+    requires std::is_base_of_v<Owner, T>
+  FieldBuilder field(std::string_view name, M Owner::*member) {
+    FieldInfo f;
+    f.name = std::string(name);
+    f.type_name = ValueTraits<M>::type_name;
+    f.get = [member](const Component& c) { return ValueTraits<M>::to_json(static_cast<const T&>(c).*member); };
+    f.set = [member](Component& c, const Json& j, const RefResolver& r, std::string& error) {
+      M value{};
+      if (!ValueTraits<M>::from_json(j, value, r, error)) return false;
+      static_cast<T&>(c).*member = std::move(value);
+      return true;
+    };
+    f.copy = [member](const Component& from, Component& to, const RefRemap& remap) {
+      detail::copy_value(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, remap);
+    };
+    return FieldBuilder(add(std::move(f)));
+  }
+
+  /// Describes a field read and written through accessors (e.g. a fill amount that clamps).
+  template <class V, class Owner>
+    requires std::is_base_of_v<Owner, T>
+  FieldBuilder property(std::string_view name, V (Owner::*getter)() const, void (Owner::*setter)(V)) {
+    using M = std::remove_cvref_t<V>;
+    FieldInfo f;
+    f.name = std::string(name);
+    f.type_name = ValueTraits<M>::type_name;
+    f.get = [getter](const Component& c) { return ValueTraits<M>::to_json((static_cast<const T&>(c).*getter)()); };
+    f.set = [setter](Component& c, const Json& j, const RefResolver& r, std::string& error) {
+      M value{};
+      if (!ValueTraits<M>::from_json(j, value, r, error)) return false;
+      (static_cast<T&>(c).*setter)(std::move(value));
+      return true;
+    };
+    f.copy = [getter, setter](const Component& from, Component& to, const RefRemap& remap) {
+      M value{};
+      detail::copy_value(M((static_cast<const T&>(from).*getter)()), value, remap);
+      (static_cast<T&>(to).*setter)(std::move(value));
+    };
+    return FieldBuilder(add(std::move(f)));
+  }
+
+  /// Describes a public method with no argument, or one bool, integer, number or string argument.
+  template <class R, class Owner>
+    requires std::is_base_of_v<Owner, T>
+  void method(std::string_view name, R (Owner::*fn)()) {
+    MethodInfo m;
+    m.name = std::string(name);
+    if constexpr (std::is_same_v<R, Routine>) m.is_routine = true;
+    m.call = [fn](Component& c, const Json*, std::string&) {
+      if constexpr (std::is_same_v<R, Routine>)
+        start_routine_of(c, (static_cast<T&>(c).*fn)());
+      else
+        (static_cast<T&>(c).*fn)();
+      return true;
+    };
+    m_info.methods.push_back(std::move(m));
+  }
+
+  template <class R, class Owner, class A>
+    requires std::is_base_of_v<Owner, T>
+  void method(std::string_view name, R (Owner::*fn)(A)) {
+    using Arg = std::remove_cvref_t<A>;
+    MethodInfo m;
+    m.name = std::string(name);
+    if constexpr (std::is_same_v<Arg, bool>) m.arg = ArgKind::boolean;
+    else if constexpr (std::is_integral_v<Arg>) m.arg = ArgKind::integer;
+    else if constexpr (std::is_floating_point_v<Arg>) m.arg = ArgKind::number;
+    else if constexpr (std::is_same_v<Arg, std::string> || std::is_same_v<Arg, std::string_view>) m.arg = ArgKind::string;
+    else m.arg = ArgKind::object;
+    if constexpr (std::is_same_v<R, Routine>) m.is_routine = true;
+    m.call = [fn](Component& c, const Json* arg, std::string& error) {
+      static const Json null_json;
+      const Json& j = arg ? *arg : null_json;
+      Arg value{};
+      if constexpr (std::is_same_v<Arg, std::string_view>) {
+        if (!j.is_string()) return error = "expected a string argument", false;
+        const std::string& s = j.get_ref<const std::string&>();
+        value = s;
+      } else if constexpr (std::is_same_v<Arg, bool>) {
+        // A binding without an argument passes the type's default, as scene event bindings do.
+        if (j.is_null()) value = false;
+        else if (!ValueTraits<Arg>::from_json(j, value, null_resolver(), error)) return false;
+      } else if constexpr (std::is_arithmetic_v<Arg> || std::is_same_v<Arg, std::string>) {
+        if (!j.is_null() && !ValueTraits<Arg>::from_json(j, value, null_resolver(), error)) return false;
+      } else {
+        if (!ValueTraits<Arg>::from_json(j, value, null_resolver(), error)) return false;
+      }
+      if constexpr (std::is_same_v<R, Routine>)
+        start_routine_of(c, (static_cast<T&>(c).*fn)(value));
+      else
+        (static_cast<T&>(c).*fn)(value);
+      return true;
+    };
+    m_info.methods.push_back(std::move(m));
+  }
+
+  /// Takes in the fields and methods a base class describes.
+  template <class Base>
+    requires std::is_base_of_v<Base, T>
+  void inherit() {
+    Describer<Base> base(m_info);
+    Base::describe(base);
+  }
+
+  /// A check run after a scene has set the fields; returns false with a message.
+  void validate(std::function<bool(const T&, std::string&)> check) {
+    m_info.validate = [check = std::move(check)](const Component& c, std::string& error) {
+      return check(static_cast<const T&>(c), error);
+    };
+  }
+
+private:
+  FieldInfo& add(FieldInfo f) {
+    for (auto& existing : m_info.fields)
+      if (existing.name == f.name) return existing = std::move(f);
+    m_info.fields.push_back(std::move(f));
+    return m_info.fields.back();
+  }
+  static const RefResolver& null_resolver();
+  static void start_routine_of(Component& c, Routine routine);
+
+  ClassInfo& m_info;
+};
+
+/// All described classes, by name and by C++ type.
+class ClassRegistry {
+public:
+  static ClassRegistry& instance();
+
+  /// Registers T under `name` with its describe(); registering again is a no-op.
+  template <class T>
+  const ClassInfo& add(std::string_view name) {
+    if (const ClassInfo* existing = find(typeid(T))) return *existing;
+    auto info = std::make_unique<ClassInfo>();
+    info->name = std::string(name);
+    info->type = typeid(T);
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+      info->factory = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    info->hook_mask = detail::hook_mask_of<T>();
+    info->behaviour = std::is_base_of_v<Behaviour, T>;
+    Describer<T> d(*info);
+    T::describe(d);
+    return insert(std::move(info));
+  }
+
+  const ClassInfo* find(std::string_view name) const;
+  const ClassInfo* find(std::type_index type) const;
+  /// The description of T, or a bare one (no fields) for a class nobody registered, such as a test's.
+  template <class T>
+  const ClassInfo& info_for() {
+    if (const ClassInfo* existing = find(typeid(T))) return *existing;
+    auto info = std::make_unique<ClassInfo>();
+    info->name = typeid(T).name();
+    info->type = typeid(T);
+    info->hook_mask = detail::hook_mask_of<T>();
+    info->behaviour = std::is_base_of_v<Behaviour, T>;
+    return insert(std::move(info));
+  }
+  std::vector<const ClassInfo*> all() const;
+
+private:
+  const ClassInfo& insert(std::unique_ptr<ClassInfo> info);
+
+  std::vector<std::unique_ptr<ClassInfo>> m_classes;
+  std::unordered_map<std::string, const ClassInfo*> m_by_name;
+  std::unordered_map<std::type_index, const ClassInfo*> m_by_type;
+};
+
+namespace detail {
+const RefResolver& null_resolver();
+void start_routine_of(Component& c, Routine routine);
+Object* pick_component_of_type(GameObject& object, const Json& value, std::string& error,
+                               const std::function<bool(const Component&)>& matches, std::string_view wanted);
+bool is_game_object(const Object* o);
+Object* as_object(GameObject& object);
+}  // namespace detail
+
+template <class T>
+const RefResolver& Describer<T>::null_resolver() {
+  return detail::null_resolver();
+}
+template <class T>
+void Describer<T>::start_routine_of(Component& c, Routine routine) {
+  detail::start_routine_of(c, std::move(routine));
+}
+
+template <class T>
+bool ValueTraits<Ref<T>>::from_json(const Json& j, Ref<T>& out, const RefResolver& resolver, std::string& error) {
+  constexpr bool is_asset = std::is_base_of_v<Asset, T>;
+  Object* target = nullptr;
+  auto pick = [](GameObject& object, const Json& value, std::string& err) -> Object* {
+    if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Object>) {
+      if (value.is_object() && value.contains("component"))
+        return detail::pick_component_of_type(object, value, err, [](const Component&) { return true; }, "Component");
+      return detail::as_object(object);
+    } else if constexpr (std::is_base_of_v<Component, T>) {
+      return detail::pick_component_of_type(
+          object, value, err, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; },
+          ClassRegistry::instance().info_for<T>().name);
+    } else {
+      err = "not a game object reference";
+      return nullptr;
+    }
+  };
+  if (!detail::read_ref(j, resolver, is_asset, target, error, pick)) return false;
+  if (target == nullptr) {
+    out = nullptr;
+    return true;
+  }
+  T* typed = dynamic_cast<T*>(target);
+  if (typed == nullptr) return error = "reference points at an object of another kind", false;
+  out = Ref<T>(typed);
+  return true;
+}
+
+}  // namespace hv
