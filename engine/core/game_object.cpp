@@ -12,11 +12,11 @@ GameObject::~GameObject() = default;
 void GameObject::set_active(bool active) { m_world->set_active(*this, active); }
 
 Component* GameObject::add_component(const ClassInfo& info) {
-  if (!info.factory) {
-    log_error("add_component: class ", info.name, " cannot be created");
+  if (!info.factory || !info.component) {
+    log_error("add_component: class ", info.name, " cannot be created as a component");
     return nullptr;
   }
-  auto component = info.factory();
+  std::unique_ptr<Component> component(static_cast<Component*>(info.factory().release()));
   Component* raw = component.get();
   attach(std::move(component), info);
   return raw;

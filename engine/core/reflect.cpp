@@ -6,7 +6,7 @@
 
 namespace hv {
 
-bool FieldInfo::assign(Component& target, const Json& value, const RefResolver& resolver, std::string& error) const {
+bool FieldInfo::assign(Object& target, const Json& value, const RefResolver& resolver, std::string& error) const {
   if (value.is_number() && (min || max || positive)) {
     double v = value.get<double>();
     if (positive && !(v > 0.0)) return error = "must be greater than 0, got " + value.dump(), false;
@@ -163,7 +163,9 @@ const RefResolver& null_resolver() {
   return resolver;
 }
 
-void start_routine_of(Component& c, Routine routine) { c.world().start_routine(c, std::move(routine)); }
+void start_routine_of(Object& o, Routine routine) {
+  if (auto* c = dynamic_cast<Component*>(&o)) c->world().start_routine(*c, std::move(routine));
+}
 
 }  // namespace detail
 

@@ -256,12 +256,12 @@ struct FieldInfo {
   std::optional<double> min;  ///< Inclusive lower bound for numbers, checked when values are read.
   std::optional<double> max;
   bool positive = false;  ///< Numbers must be greater than zero.
-  std::function<Json(const Component&)> get;
-  std::function<bool(Component&, const Json&, const RefResolver&, std::string&)> set;
-  std::function<void(const Component&, Component&, const RefRemap&)> copy;
+  std::function<Json(const Object&)> get;
+  std::function<bool(Object&, const Json&, const RefResolver&, std::string&)> set;
+  std::function<void(const Object&, Object&, const RefRemap&)> copy;
 
   /// Reads `value` into the field of `target`, checking type and range; false with `error` set.
-  bool assign(Component& target, const Json& value, const RefResolver& resolver, std::string& error) const;
+  bool assign(Object& target, const Json& value, const RefResolver& resolver, std::string& error) const;
 };
 
 enum class ArgKind { none, boolean, integer, number, string, object };
@@ -272,19 +272,20 @@ struct MethodInfo {
   ArgKind arg = ArgKind::none;
   bool is_routine = false;
   /// Calls the method; `arg` may be null for a method without argument. False with `error` set.
-  std::function<bool(Component&, const Json* arg, std::string& error)> call;
+  std::function<bool(Object&, const Json* arg, std::string& error)> call;
 };
 
 struct ClassInfo {
   std::string name;
   std::type_index type = typeid(void);
-  std::function<std::unique_ptr<Component>()> factory;  ///< Null for abstract classes.
+  std::function<std::unique_ptr<Object>()> factory;  ///< Null for abstract classes.
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   std::uint32_t hook_mask = 0;
   bool behaviour = false;
+  bool component = false;  ///< Derives from Component (else an asset).
   /// Checks a component after its fields were read from a scene (e.g. a non-positive maximum).
-  std::function<bool(const Component&, std::string& error)> validate;
+  std::function<bool(const Object&, std::string& error)> validate;
 
   const FieldInfo* find_field(std::string_view field_name) const;
   const MethodInfo* find_method(std::string_view method_name) const;
@@ -317,14 +318,14 @@ public:
     FieldInfo f;
     f.name = std::string(name);
     f.type_name = ValueTraits<M>::type_name;
-    f.get = [member](const Component& c) { return ValueTraits<M>::to_json(static_cast<const T&>(c).*member); };
-    f.set = [member](Component& c, const Json& j, const RefResolver& r, std::string& error) {
+    f.get = [member](const Object& c) { return ValueTraits<M>::to_json(static_cast<const T&>(c).*member); };
+    f.set = [member](Object& c, const Json& j, const RefResolver& r, std::string& error) {
       M value{};
       if (!ValueTraits<M>::from_json(j, value, r, error)) return false;
       static_cast<T&>(c).*member = std::move(value);
       return true;
     };
-    f.copy = [member](const Component& from, Component& to, const RefRemap& remap) {
+    f.copy = [member](const Object& from, Object& to, const RefRemap& remap) {
       detail::copy_value(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, remap);
     };
     return FieldBuilder(add(std::move(f)));
@@ -338,14 +339,14 @@ public:
     FieldInfo f;
     f.name = std::string(name);
     f.type_name = ValueTraits<M>::type_name;
-    f.get = [getter](const Component& c) { return ValueTraits<M>::to_json((static_cast<const T&>(c).*getter)()); };
-    f.set = [setter](Component& c, const Json& j, const RefResolver& r, std::string& error) {
+    f.get = [getter](const Object& c) { return ValueTraits<M>::to_json((static_cast<const T&>(c).*getter)()); };
+    f.set = [setter](Object& c, const Json& j, const RefResolver& r, std::string& error) {
       M value{};
       if (!ValueTraits<M>::from_json(j, value, r, error)) return false;
       (static_cast<T&>(c).*setter)(std::move(value));
       return true;
     };
-    f.copy = [getter, setter](const Component& from, Component& to, const RefRemap& remap) {
+    f.copy = [getter, setter](const Object& from, Object& to, const RefRemap& remap) {
       M value{};
       detail::copy_value(M((static_cast<const T&>(from).*getter)()), value, remap);
       (static_cast<T&>(to).*setter)(std::move(value));
@@ -360,7 +361,7 @@ public:
     MethodInfo m;
     m.name = std::string(name);
     if constexpr (std::is_same_v<R, Routine>) m.is_routine = true;
-    m.call = [fn](Component& c, const Json*, std::string&) {
+    m.call = [fn](Object& c, const Json*, std::string&) {
       if constexpr (std::is_same_v<R, Routine>)
         start_routine_of(c, (static_cast<T&>(c).*fn)());
       else
@@ -382,7 +383,7 @@ public:
     else if constexpr (std::is_same_v<Arg, std::string> || std::is_same_v<Arg, std::string_view>) m.arg = ArgKind::string;
     else m.arg = ArgKind::object;
     if constexpr (std::is_same_v<R, Routine>) m.is_routine = true;
-    m.call = [fn](Component& c, const Json* arg, std::string& error) {
+    m.call = [fn](Object& c, const Json* arg, std::string& error) {
       static const Json null_json;
       const Json& j = arg ? *arg : null_json;
       Arg value{};
@@ -418,7 +419,7 @@ public:
 
   /// A check run after a scene has set the fields; returns false with a message.
   void validate(std::function<bool(const T&, std::string&)> check) {
-    m_info.validate = [check = std::move(check)](const Component& c, std::string& error) {
+    m_info.validate = [check = std::move(check)](const Object& c, std::string& error) {
       return check(static_cast<const T&>(c), error);
     };
   }
@@ -431,7 +432,7 @@ private:
     return m_info.fields.back();
   }
   static const RefResolver& null_resolver();
-  static void start_routine_of(Component& c, Routine routine);
+  static void start_routine_of(Object& c, Routine routine);
 
   ClassInfo& m_info;
 };
@@ -449,9 +450,10 @@ public:
     info->name = std::string(name);
     info->type = typeid(T);
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-      info->factory = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+      info->factory = [] { return std::unique_ptr<Object>(std::make_unique<T>()); };
     info->hook_mask = detail::hook_mask_of<T>();
     info->behaviour = std::is_base_of_v<Behaviour, T>;
+    info->component = std::is_base_of_v<Component, T>;
     Describer<T> d(*info);
     T::describe(d);
     return insert(std::move(info));
@@ -468,6 +470,7 @@ public:
     info->type = typeid(T);
     info->hook_mask = detail::hook_mask_of<T>();
     info->behaviour = std::is_base_of_v<Behaviour, T>;
+    info->component = std::is_base_of_v<Component, T>;
     return insert(std::move(info));
   }
   std::vector<const ClassInfo*> all() const;
@@ -482,7 +485,7 @@ private:
 
 namespace detail {
 const RefResolver& null_resolver();
-void start_routine_of(Component& c, Routine routine);
+void start_routine_of(Object& c, Routine routine);
 Object* pick_component_of_type(GameObject& object, const Json& value, std::string& error,
                                const std::function<bool(const Component&)>& matches, std::string_view wanted);
 bool is_game_object(const Object* o);
@@ -494,7 +497,7 @@ const RefResolver& Describer<T>::null_resolver() {
   return detail::null_resolver();
 }
 template <class T>
-void Describer<T>::start_routine_of(Component& c, Routine routine) {
+void Describer<T>::start_routine_of(Object& c, Routine routine) {
   detail::start_routine_of(c, std::move(routine));
 }
 

@@ -450,7 +450,7 @@ GameObject* World::clone(const GameObject& original, Transform* parent, std::uno
       log_error("instantiate: ", info.name, " on ", original.name(), " cannot be copied");
       continue;
     }
-    auto component = info.factory();
+    std::unique_ptr<Component> component(static_cast<Component*>(info.factory().release()));
     component->m_enabled = c->m_enabled;
     map[c.get()] = component.get();
     copy.attach(std::move(component), info);

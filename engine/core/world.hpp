@@ -208,6 +208,13 @@ public:
   /// Adds a system (not owned; it must outlive its attachment).
   void add_system(System& system);
   void remove_system(System& system);
+  /// The attached system of type T (physics, navigation, input...), or null.
+  template <class T>
+  T* find_system() const {
+    for (System* s : m_systems)
+      if (auto* t = dynamic_cast<T*>(s)) return t;
+    return nullptr;
+  }
 
   /// Layer number of a name ("Default", "Ignore Raycast", or one set with set_layer_name); -1 if unknown.
   int layer_from_name(std::string_view name) const;

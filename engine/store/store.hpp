@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/services.hpp"
+
 namespace hv {
 
 /// Where a store lives and how it waits for the file.
@@ -41,7 +43,7 @@ struct StoreSettings {
 /// The type a key holds.
 enum class StoreType : std::uint8_t { none, int32, float32 };
 
-class Store {
+class Store final : public KeyValueStore {
 public:
   /// $XDG_DATA_HOME/hopvale when that variable is an absolute path, else $HOME/.local/share/hopvale
   /// (relative to the working directory when HOME is unset too).
@@ -56,24 +58,24 @@ public:
   /// Either case writes one log line naming the paths.
   explicit Store(StoreSettings settings);
   /// Commits what is still unsaved; logs an error naming the keys' count if that fails.
-  ~Store();
+  ~Store() override;
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
   /// The int under `key`, or `fallback` when the key is absent or holds a float.
-  std::int32_t get_int(std::string_view key, std::int32_t fallback = 0) const;
+  std::int32_t get_int(std::string_view key, std::int32_t fallback = 0) const override;
   /// The float under `key`, or `fallback` when the key is absent or holds an int.
-  float get_float(std::string_view key, float fallback = 0.0f) const;
+  float get_float(std::string_view key, float fallback = 0.0f) const override;
   /// Whether `key` holds a value of either type.
-  bool has(std::string_view key) const;
+  bool has(std::string_view key) const override;
   /// The type `key` holds; none when absent.
   StoreType type_of(std::string_view key) const;
 
   /// Stores `value` under `key`. A value equal to the stored one (same type) changes nothing and
   /// allocates nothing; only a new key allocates.
-  void set_int(std::string_view key, std::int32_t value);
+  void set_int(std::string_view key, std::int32_t value) override;
   /// Stores `value` under `key`, compared bit for bit with the stored one.
-  void set_float(std::string_view key, float value);
+  void set_float(std::string_view key, float value) override;
 
   /// Writes every key changed since the last successful commit in one transaction. Runs no SQL
   /// when nothing changed (a key set back to its saved value counts as unchanged). A failure

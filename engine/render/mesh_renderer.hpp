@@ -1,0 +1,34 @@
+#pragma once
+// Draws a built-in mesh with a list of materials; code may swap the first material at any time.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/reflect.hpp"
+#include "engine/render/material.hpp"
+
+namespace hv {
+
+class MeshRenderer : public Component {
+public:
+  std::string mesh = "box";  ///< Built-in mesh name: box, sphere, capsule, cylinder, plane, or a model name.
+  std::vector<Ref<Material>> materials;
+  bool cast_shadows = true;
+
+  /// The first material, or null.
+  Material* material() const { return materials.empty() ? nullptr : materials.front().get(); }
+  /// Replaces the first material (adds one when the list is empty).
+  void set_material(Material* m) {
+    if (materials.empty()) materials.emplace_back(m);
+    else materials.front() = Ref<Material>(m);
+  }
+
+  static void describe(Describer<MeshRenderer>& d) {
+    d.field("mesh", &MeshRenderer::mesh);
+    d.field("materials", &MeshRenderer::materials);
+    d.field("cast_shadows", &MeshRenderer::cast_shadows);
+  }
+};
+
+}  // namespace hv
