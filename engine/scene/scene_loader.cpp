@@ -1,0 +1,504 @@
+#include "engine/scene/scene_loader.hpp"
+
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/core/log.hpp"
+
+namespace hv {
+namespace {
+
+constexpr int k_format = 1;
+constexpr std::size_t k_max_errors = 200;
+
+std::unordered_map<std::string, AssetFileLoader>& asset_loaders() {
+  static std::unordered_map<std::string, AssetFileLoader> loaders;
+  return loaders;
+}
+
+bool read_text(const std::filesystem::path& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+// Parses JSON text; the message carries nlohmann's line and column.
+bool parse_json(const std::string& text, Json& out, std::string& error) {
+  try {
+    out = Json::parse(text);
+    return true;
+  } catch (const Json::parse_error& e) {
+    std::string what = e.what();
+    auto colon = what.find("] ");
+    error = colon == std::string::npos ? what : what.substr(colon + 2);
+    return false;
+  }
+}
+
+// Pointer-style JSON path pieces ("/objects/3/components/0").
+std::string key_path(const std::string& base, std::string_view key) { return base + "/" + std::string(key); }
+std::string index_path(const std::string& base, std::size_t i) { return base + "/" + std::to_string(i); }
+
+class ScopedResolver final : public RefResolver {
+public:
+  ScopedResolver(const World& world, GameObject* scope, bool template_only)
+      : m_world(world), m_scope(scope), m_template_only(template_only) {}
+
+  GameObject* resolve_object(std::string_view path, std::string& error) const override {
+    if (m_scope != nullptr) {
+      if (path == "." || path.empty()) return m_scope;
+      if (Transform* t = m_scope->transform().find(path)) return &t->game_object();
+      if (m_template_only && (path.empty() || path.front() != '@')) {
+        error = "no object \"" + std::string(path) + "\" inside the template (templates may refer only to themselves and other templates)";
+        return nullptr;
+      }
+    }
+    GameObject* object = m_world.resolve_path(path);
+    if (object == nullptr) error = "no object at path \"" + std::string(path) + "\"";
+    return object;
+  }
+
+  Asset* resolve_asset(std::string_view name, std::string& error) const override {
+    Asset* asset = m_world.find_asset<Asset>(name);
+    if (asset == nullptr) error = "no asset named \"" + std::string(name) + "\"";
+    return asset;
+  }
+
+private:
+  const World& m_world;
+  GameObject* m_scope;
+  bool m_template_only;
+};
+
+// Plain keys of objects (name, tag, pose) hold no references.
+class NoReferences final : public RefResolver {
+public:
+  GameObject* resolve_object(std::string_view, std::string& error) const override {
+    error = "a reference is not allowed here";
+    return nullptr;
+  }
+  Asset* resolve_asset(std::string_view, std::string& error) const override {
+    error = "a reference is not allowed here";
+    return nullptr;
+  }
+};
+
+struct PendingFields {
+  Object* target;
+  const ClassInfo* info;
+  const Json* fields;
+  std::string path;
+  GameObject* scope;
+};
+
+class Builder {
+public:
+  Builder(const std::filesystem::path& file, const std::filesystem::path& display, World& world,
+          std::vector<std::string>& errors)
+      : m_file(file), m_display(display.generic_string()), m_world(world), m_errors(errors) {}
+
+  bool run() {
+    std::string text;
+    if (!read_text(m_file, text)) return fail("", "cannot read the file");
+    std::string parse_error;
+    if (!parse_json(text, m_root, parse_error)) return fail("", parse_error);
+    try {
+      build();
+    } catch (const std::exception& e) {
+      fail("", std::string("unreadable value: ") + e.what());
+    }
+    return m_errors.size() == m_errors_before;
+  }
+
+private:
+  bool fail(const std::string& path, std::string_view message) {
+    if (m_errors.size() < k_max_errors)
+      m_errors.push_back(m_display + ": " + (path.empty() ? std::string("/") : path) + ": " + std::string(message));
+    return false;
+  }
+
+  bool check_keys(const Json& object, const std::string& path, std::initializer_list<std::string_view> allowed) {
+    bool ok = true;
+    for (const auto& [key, value] : object.items()) {
+      bool known = false;
+      for (auto a : allowed) known |= a == key;
+      if (!known) ok = fail(key_path(path, key), "unknown key \"" + key + "\"");
+    }
+    return ok;
+  }
+
+  template <class T>
+  bool read(const Json& object, std::string_view key, const std::string& path, T& out) {
+    auto it = object.find(std::string(key));
+    if (it == object.end()) return true;
+    std::string error;
+    if (!ValueTraits<T>::from_json(*it, out, null_resolver(), error)) return fail(key_path(path, key), error);
+    return true;
+  }
+
+  static const RefResolver& null_resolver() {
+    static const NoReferences none;
+    return none;
+  }
+
+  void build() {
+    m_errors_before = m_errors.size();
+    if (!m_root.is_object()) {
+      fail("", "a scene file holds one JSON object");
+      return;
+    }
+    check_keys(m_root, "", {"format", "name", "layers", "assets", "templates", "objects"});
+    auto format = m_root.find("format");
+    if (format == m_root.end() || !format->is_number_integer() || format->get<int>() != k_format) {
+      fail("/format", "expected format " + std::to_string(k_format));
+      return;
+    }
+    std::string name = m_file.stem().string();
+    read(m_root, "name", "", name);
+    m_world.set_staged_name(name);
+    build_layers();
+    build_assets();
+    build_templates();
+    build_objects();
+    for (const PendingFields& p : m_pending) apply_fields(p, false);
+    validate();
+  }
+
+  void build_layers() {
+    auto it = m_root.find("layers");
+    if (it == m_root.end()) return;
+    if (!it->is_object()) return void(fail("/layers", "expected an object of layer numbers to names"));
+    for (const auto& [key, value] : it->items()) {
+      int layer = -1;
+      try {
+        layer = std::stoi(key);
+      } catch (...) {
+      }
+      if (layer < 0 || layer > 31 || std::to_string(layer) != key)
+        fail(key_path("/layers", key), "expected a layer number 0..31");
+      else if (!value.is_string())
+        fail(key_path("/layers", key), "expected a layer name");
+      else
+        m_world.set_layer_name(layer, value.get<std::string>());
+    }
+  }
+
+  void build_assets() {
+    auto it = m_root.find("assets");
+    if (it == m_root.end()) return;
+    if (!it->is_array()) return void(fail("/assets", "expected an array"));
+    std::vector<PendingFields> fields;
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      const Json& entry = (*it)[i];
+      std::string path = index_path("/assets", i);
+      if (!entry.is_object()) {
+        fail(path, "expected an object");
+        continue;
+      }
+      check_keys(entry, path, {"class", "name", "fields", "file"});
+      std::string class_name, name, file;
+      read(entry, "class", path, class_name);
+      read(entry, "name", path, name);
+      read(entry, "file", path, file);
+      const ClassInfo* info = ClassRegistry::instance().find(class_name);
+      if (info == nullptr || info->component || !info->factory) {
+        fail(key_path(path, "class"), "unknown asset class \"" + class_name + "\"");
+        continue;
+      }
+      if (name.empty()) {
+        fail(key_path(path, "name"), "an asset needs a name");
+        continue;
+      }
+      if (m_world.find_asset<Asset>(name) != nullptr) {
+        fail(key_path(path, "name"), "a second asset named \"" + name + "\"");
+        continue;
+      }
+      std::unique_ptr<Object> made = info->factory();
+      auto* asset = dynamic_cast<Asset*>(made.get());
+      if (asset == nullptr) {
+        fail(key_path(path, "class"), "class \"" + class_name + "\" is not an asset");
+        continue;
+      }
+      made.release();
+      std::unique_ptr<Asset> owned(asset);
+      owned->set_name(name);
+      if (!file.empty()) {
+        auto loader = asset_loaders().find(class_name);
+        std::string error;
+        if (loader == asset_loaders().end())
+          fail(key_path(path, "file"), "class \"" + class_name + "\" is not loaded from files");
+        else if (!loader->second(m_file.parent_path() / file, *owned, error))
+          fail(key_path(path, "file"), file + ": " + error);
+      }
+      Asset& added = m_world.add_asset(std::move(owned));
+      if (auto f = entry.find("fields"); f != entry.end())
+        m_pending_assets.push_back({&added, info, &*f, key_path(path, "fields"), nullptr});
+    }
+    for (const PendingFields& p : m_pending_assets) apply_fields(p, false);
+  }
+
+  void build_templates() {
+    auto it = m_root.find("templates");
+    if (it == m_root.end()) return;
+    if (!it->is_array()) return void(fail("/templates", "expected an array"));
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      std::string path = index_path("/templates", i);
+      std::size_t first_pending = m_pending.size();
+      GameObject* root = build_object((*it)[i], path, nullptr, nullptr);
+      if (root == nullptr) continue;
+      if (m_world.find_template(root->name()) != nullptr) fail(key_path(path, "name"), "a second template named \"" + root->name() + "\"");
+      m_world.make_template(*root);
+      // A template's fields are set before anything copies it.
+      for (std::size_t p = first_pending; p < m_pending.size(); ++p) {
+        if (m_pending[p].scope == nullptr) m_pending[p].scope = root;
+        apply_fields(m_pending[p], true);
+      }
+      m_pending.resize(first_pending);
+    }
+  }
+
+  void build_objects() {
+    auto it = m_root.find("objects");
+    if (it == m_root.end()) return;
+    if (!it->is_array()) return void(fail("/objects", "expected an array"));
+    for (std::size_t i = 0; i < it->size(); ++i) build_object((*it)[i], index_path("/objects", i), nullptr, nullptr);
+  }
+
+  GameObject* build_object(const Json& j, const std::string& path, Transform* parent, GameObject* scope) {
+    if (!j.is_object()) {
+      fail(path, "expected an object");
+      return nullptr;
+    }
+    check_keys(j, path, {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children",
+                         "instance", "overrides"});
+    GameObject* object = nullptr;
+    if (auto inst = j.find("instance"); inst != j.end()) {
+      if (!inst->is_string()) return fail(key_path(path, "instance"), "expected a template name"), nullptr;
+      GameObject* tmpl = m_world.find_template(inst->get<std::string>());
+      if (tmpl == nullptr)
+        return fail(key_path(path, "instance"), "no template named \"" + inst->get<std::string>() + "\""), nullptr;
+      object = m_world.instantiate(*tmpl, parent);
+      if (object == nullptr) return fail(path, "the template could not be copied"), nullptr;
+    } else {
+      if (j.contains("overrides")) fail(key_path(path, "overrides"), "overrides belong to an instance");
+      std::string name = "GameObject";
+      read(j, "name", path, name);
+      object = &m_world.create_object(name, parent);
+    }
+    std::string name = object->name();
+    if (read(j, "name", path, name)) object->set_name(name);
+    std::string tag = object->tag();
+    if (read(j, "tag", path, tag)) object->set_tag(tag);
+    if (auto layer = j.find("layer"); layer != j.end()) {
+      if (layer->is_number_integer() && layer->get<long long>() >= 0 && layer->get<long long>() <= 31)
+        object->set_layer(layer->get<int>());
+      else if (layer->is_string() && m_world.layer_from_name(layer->get<std::string>()) >= 0)
+        object->set_layer(m_world.layer_from_name(layer->get<std::string>()));
+      else
+        fail(key_path(path, "layer"), "expected a layer number 0..31 or a layer name");
+    }
+    bool active = object->active_self();
+    if (read(j, "active", path, active)) object->set_active(active);
+    Vec3 position = object->transform().local_position();
+    Quat rotation = object->transform().local_rotation();
+    Vec3 scale = object->transform().local_scale();
+    read(j, "position", path, position);
+    read(j, "rotation", path, rotation);
+    read(j, "scale", path, scale);
+    object->transform().set_local_position(position);
+    object->transform().set_local_rotation(rotation);
+    object->transform().set_local_scale(scale);
+
+    GameObject* own_scope = j.contains("instance") ? object : scope;
+    if (auto comps = j.find("components"); comps != j.end()) {
+      if (!comps->is_array()) {
+        fail(key_path(path, "components"), "expected an array");
+      } else {
+        for (std::size_t i = 0; i < comps->size(); ++i) build_component((*comps)[i], index_path(key_path(path, "components"), i), *object, own_scope);
+      }
+    }
+    if (auto over = j.find("overrides"); over != j.end()) build_overrides(*over, key_path(path, "overrides"), *object);
+    if (auto children = j.find("children"); children != j.end()) {
+      if (!children->is_array()) {
+        fail(key_path(path, "children"), "expected an array");
+      } else {
+        for (std::size_t i = 0; i < children->size(); ++i)
+          build_object((*children)[i], index_path(key_path(path, "children"), i), &object->transform(), own_scope);
+      }
+    }
+    return object;
+  }
+
+  void build_component(const Json& j, const std::string& path, GameObject& object, GameObject* scope) {
+    if (!j.is_object()) return void(fail(path, "expected an object"));
+    check_keys(j, path, {"class", "enabled", "fields"});
+    std::string class_name;
+    read(j, "class", path, class_name);
+    const ClassInfo* info = ClassRegistry::instance().find(class_name);
+    if (info == nullptr || !info->component || !info->factory)
+      return void(fail(key_path(path, "class"), "unknown component class \"" + class_name + "\""));
+    Component* component = object.add_component(*info);
+    if (component == nullptr) return void(fail(key_path(path, "class"), "class \"" + class_name + "\" cannot be created"));
+    bool enabled = true;
+    if (read(j, "enabled", path, enabled)) component->set_enabled(enabled);
+    m_components.push_back(Ref<Component>(component));
+    m_component_paths.push_back(path);
+    if (auto f = j.find("fields"); f != j.end()) m_pending.push_back({component, info, &*f, key_path(path, "fields"), scope});
+  }
+
+  void build_overrides(const Json& list, const std::string& path, GameObject& root) {
+    if (!list.is_array()) return void(fail(path, "expected an array"));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Json& o = list[i];
+      std::string p = index_path(path, i);
+      if (!o.is_object()) {
+        fail(p, "expected an object");
+        continue;
+      }
+      check_keys(o, p, {"path", "component", "index", "fields", "active"});
+      std::string target_path, class_name;
+      std::size_t index = 0;
+      read(o, "path", p, target_path);
+      read(o, "component", p, class_name);
+      read(o, "index", p, index);
+      GameObject* target = &root;
+      if (!target_path.empty() && target_path != ".") {
+        Transform* t = root.transform().find(target_path);
+        if (t == nullptr) {
+          fail(key_path(p, "path"), "no object \"" + target_path + "\" in the instance");
+          continue;
+        }
+        target = &t->game_object();
+      }
+      bool active = target->active_self();
+      if (read(o, "active", p, active)) target->set_active(active);
+      if (!o.contains("fields")) continue;
+      Component* component = nullptr;
+      std::size_t seen = 0;
+      for (std::size_t c = 0; c < target->component_count(); ++c)
+        if (target->component(c).class_info().name == class_name && seen++ == index) {
+          component = &target->component(c);
+          break;
+        }
+      if (component == nullptr) {
+        fail(key_path(p, "component"), "no " + class_name + " component [" + std::to_string(index) + "] on \"" + target->name() + "\"");
+        continue;
+      }
+      m_pending.push_back({component, &component->class_info(), &o["fields"], key_path(p, "fields"), &root});
+    }
+  }
+
+  void apply_fields(const PendingFields& p, bool template_scope) {
+    if (!p.fields->is_object()) return void(fail(p.path, "expected an object of field values"));
+    for (const auto& [key, value] : p.fields->items())
+      if (p.info->find_field(key) == nullptr) fail(key_path(p.path, key), "unknown field \"" + key + "\" of class " + p.info->name);
+    ScopedResolver resolver(m_world, p.scope, template_scope);
+    std::string error;
+    for (const FieldInfo& f : p.info->fields) {
+      auto it = p.fields->find(f.name);
+      if (it == p.fields->end()) continue;
+      error.clear();
+      if (!f.assign(*p.target, *it, resolver, error)) fail(key_path(p.path, f.name), error);
+    }
+  }
+
+  void validate() {
+    std::string error;
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+      Component* c = m_components[i].get();
+      if (c == nullptr || !c->class_info().validate) continue;
+      error.clear();
+      if (!c->class_info().validate(*c, error)) fail(m_component_paths[i], error);
+    }
+  }
+
+  std::filesystem::path m_file;
+  std::string m_display;
+  World& m_world;
+  std::vector<std::string>& m_errors;
+  std::size_t m_errors_before = 0;
+  Json m_root;
+  std::vector<PendingFields> m_pending;
+  std::vector<PendingFields> m_pending_assets;
+  std::vector<Ref<Component>> m_components;
+  std::vector<std::string> m_component_paths;
+};
+
+}  // namespace
+
+void register_asset_loader(std::string_view class_name, AssetFileLoader loader) {
+  asset_loaders()[std::string(class_name)] = std::move(loader);
+}
+
+SceneLoader::SceneLoader(std::filesystem::path directory) : m_directory(std::move(directory)) {
+  std::filesystem::path list = m_directory / "build.json";
+  std::string display = (m_directory.filename() / "build.json").generic_string();
+  std::string text;
+  if (!read_text(list, text)) {
+    m_error = display + ": cannot read the build list";
+    return;
+  }
+  Json root;
+  std::string error;
+  if (!parse_json(text, root, error)) {
+    m_error = display + ": " + error;
+    return;
+  }
+  if (!root.is_object() || !root.contains("format") || root["format"] != k_format) {
+    m_error = display + ": /format: expected format " + std::to_string(k_format);
+    return;
+  }
+  auto scenes = root.find("scenes");
+  if (scenes == root.end() || !scenes->is_array() || scenes->empty()) {
+    m_error = display + ": /scenes: expected a non-empty array of scene file names";
+    return;
+  }
+  for (std::size_t i = 0; i < scenes->size(); ++i) {
+    const Json& s = (*scenes)[i];
+    if (!s.is_string() || s.get<std::string>().empty()) {
+      m_error = display + ": /scenes/" + std::to_string(i) + ": expected a file name";
+      m_files.clear();
+      return;
+    }
+    m_files.push_back(s.get<std::string>());
+  }
+}
+
+std::filesystem::path SceneLoader::scene_file(int index) const {
+  if (index < 0 || index >= scene_count()) return {};
+  return m_directory / m_files[static_cast<std::size_t>(index)];
+}
+
+bool SceneLoader::build(int index, World& world, std::string& error) {
+  if (!ok()) {
+    error = m_error;
+    return false;
+  }
+  if (index < 0 || index >= scene_count()) {
+    error = "no scene with build index " + std::to_string(index);
+    return false;
+  }
+  std::vector<std::string> errors;
+  auto file = m_files[static_cast<std::size_t>(index)];
+  bool ok = build_file(m_directory / file, m_directory.filename() / file, world, errors);
+  error.clear();
+  for (const auto& line : errors) {
+    if (!error.empty()) error += '\n';
+    error += line;
+  }
+  return ok;
+}
+
+bool SceneLoader::build_file(const std::filesystem::path& file, const std::filesystem::path& display_name, World& world,
+                             std::vector<std::string>& errors) {
+  if (!world.staging()) world.begin_staging();
+  Builder builder(file, display_name, world, errors);
+  return builder.run();
+}
+
+}  // namespace hv

@@ -1,0 +1,79 @@
+#pragma once
+// Scene files: JSON under scenes/, listed by build index in scenes/build.json.
+//
+// build.json:  {"format": 1, "scenes": ["menu.json", "gameplay.json"]}
+//
+// A scene file:
+//   {"format": 1, "name": "gameplay",
+//    "layers": {"8": "Ground"},                                   // optional layer names
+//    "assets": [{"class": "Material", "name": "Skin0", "fields": {"color": [1, 1, 1, 1]}},
+//               {"class": "AnimatorController", "name": "Rabbit", "file": "controllers/rabbit.controller.json"}],
+//    "templates": [OBJECT, ...],                                   // prefabs: never live, copied by "instance"
+//    "objects": [OBJECT, ...]}
+//
+// OBJECT: {"name": "Rabbit", "tag": "Player", "layer": 0 | "Ignore Raycast", "active": true,
+//          "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
+//          "components": [{"class": "Rigidbody", "enabled": true, "fields": {"mass": 2}}],
+//          "children": [OBJECT, ...]}
+//   or an instance of a template, with the same keys for its root plus overrides:
+//         {"instance": "Banana", "name": "Banana", "position": [...],
+//          "overrides": [{"path": "Trigger", "component": "SphereCollider", "index": 0, "fields": {...}}],
+//          "children": [...]}
+//
+// Fields left at their defaults are not written. Fields are applied in the order the class
+// describes them (so a range is known before a value), whatever their order in the file.
+// References are object paths: names from the root with '/' between them; a sibling that shares
+// its name is written with its index among those siblings ("Food/Carrot[2]"); "@Name" names a
+// template. Inside a template (and in an instance's overrides) a path is first looked up below
+// the template's (instance's) root, "." being the root itself, then in the scene.
+// A reference to a component is {"ref": PATH, "component": CLASS, "index": N}; for a field whose
+// type names the class, the path alone is enough.
+//
+// Loading checks everything before anything goes live: an unknown class or field, a value of the
+// wrong type or range, a reference that resolves to nothing, a failed class check (such as a
+// non-positive maximum) each give one error line "FILE: /json/path: message", and the scene is
+// not loaded. Nothing in a bad file can crash the game.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/world.hpp"
+
+namespace hv {
+
+/// Loads an asset's outside file (e.g. an animation controller) into an asset made by the registry.
+using AssetFileLoader = std::function<bool(const std::filesystem::path& file, Asset& asset, std::string& error)>;
+
+/// Registers the file loader of an asset class ("AnimatorController", "AudioClip").
+void register_asset_loader(std::string_view class_name, AssetFileLoader loader);
+
+class SceneLoader final : public SceneSource {
+public:
+  /// Reads `directory`/build.json. Check ok() and error() before use.
+  explicit SceneLoader(std::filesystem::path directory);
+
+  bool ok() const { return m_error.empty(); }
+  /// The build list's problem, one line, when !ok().
+  const std::string& error() const { return m_error; }
+  const std::filesystem::path& directory() const { return m_directory; }
+  /// File of a scene by build index (empty when out of range).
+  std::filesystem::path scene_file(int index) const;
+
+  int scene_count() const override { return static_cast<int>(m_files.size()); }
+  bool build(int index, World& world, std::string& error) override;
+
+  /// Builds a scene file into a world's staging area (the world must be staging).
+  /// Errors are appended to `errors`, one line each; false when there was any.
+  static bool build_file(const std::filesystem::path& file, const std::filesystem::path& display_name, World& world,
+                         std::vector<std::string>& errors);
+
+private:
+  std::filesystem::path m_directory;
+  std::vector<std::string> m_files;
+  std::string m_error;
+};
+
+}  // namespace hv
