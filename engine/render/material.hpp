@@ -16,6 +16,13 @@ public:
   std::string texture;  ///< Name of a generated texture ("" for plain colour).
   float smoothness = 0.2f;
   bool unlit = false;
+
+  static void describe(Describer<Material>& d) {
+    d.field("color", &Material::color);
+    d.field("texture", &Material::texture);
+    d.field("smoothness", &Material::smoothness).range(0, 1);
+    d.field("unlit", &Material::unlit);
+  }
 };
 
 }  // namespace hv

@@ -5,6 +5,10 @@
 
 namespace hv {
 
-void register_render_types() { ClassRegistry::instance().add<MeshRenderer>("MeshRenderer"); }
+void register_render_types() {
+  auto& registry = ClassRegistry::instance();
+  registry.add<Material>("Material");
+  registry.add<MeshRenderer>("MeshRenderer");
+}
 
 }  // namespace hv

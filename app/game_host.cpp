@@ -1,0 +1,82 @@
+#include "app/game_host.hpp"
+
+#include <cstdlib>
+
+#include "engine/render/register.hpp"
+#include "engine/ui/register.hpp"
+#include "levelflow/register.hpp"
+
+namespace hopvale {
+
+void register_all_types() {
+  hv::register_ui_types();
+  hv::register_render_types();
+  register_levelflow_types();
+}
+
+// The systems a world runs with; each attaches itself to the world it is given.
+class GameHost::Systems {
+public:
+  Systems(hv::World& world, hv::Store& store) : m_commit(store) { world.add_system(m_commit); }
+
+private:
+  // Step 10: one transaction per frame with changes, none otherwise.
+  class StoreCommit final : public hv::System {
+  public:
+    explicit StoreCommit(hv::Store& store) : m_store(store) {}
+    void on_frame_end() override { m_store.commit(); }
+
+  private:
+    hv::Store& m_store;
+  };
+
+  StoreCommit m_commit;
+};
+
+GameHost::GameHost(const HostSettings& settings) : m_settings(settings) {
+  register_all_types();
+  hv::StoreSettings store_settings;
+  store_settings.in_memory = settings.in_memory_store;
+  if (!settings.in_memory_store) store_settings.directory = hv::Store::resolve_directory(settings.data_dir);
+  m_store = std::make_unique<hv::Store>(store_settings);
+
+  hv::WorldSettings world_settings;
+  world_settings.fixed_frame_time = settings.frame_time;
+  world_settings.seed = settings.seed;
+  m_world = std::make_unique<hv::World>(world_settings);
+  auto services = std::make_unique<hv::RecordingServices>();
+  m_services = services.get();
+  m_world->set_services(std::move(services));
+  m_world->set_store(m_store.get());
+  m_systems = std::make_unique<Systems>(*m_world, *m_store);
+
+  auto loader = std::make_unique<hv::SceneLoader>(settings.scenes_dir);
+  if (!loader->ok()) m_error = loader->error();
+  m_world->set_scene_source(std::move(loader));
+}
+
+GameHost::~GameHost() {
+  // Scene objects go before the systems they are registered with, and the store commits last.
+  m_world.reset();
+  m_systems.reset();
+  m_store.reset();
+}
+
+bool GameHost::start(int index, std::string& error) {
+  if (!ok()) {
+    error = m_error;
+    return false;
+  }
+  return m_world->load_scene_now(index, error);
+}
+
+std::filesystem::path GameHost::default_scenes_dir() {
+  if (const char* env = std::getenv("HOPVALE_SCENES_DIR"); env != nullptr && *env != '\0') return env;
+#ifdef HOPVALE_SOURCE_SCENES
+  return HOPVALE_SOURCE_SCENES;
+#else
+  return "scenes";
+#endif
+}
+
+}  // namespace hopvale

@@ -1,0 +1,132 @@
+// hopvale: the game. Windowed by default; --headless runs the control protocol on stdin/stdout.
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/game_host.hpp"
+#include "app/runner.hpp"
+
+namespace {
+
+constexpr const char* k_usage =
+    "usage: hopvale [--headless] [--data-dir DIR] [--scenes DIR] [--scene N] [--dt S] [--seed N]\n"
+    "  --headless       no window: read JSON requests from stdin, one per line, answer on stdout\n"
+    "  --data-dir DIR   where the save store lives (default $HOPVALE_DATA_DIR, else $XDG_DATA_HOME/hopvale)\n"
+    "  --scenes DIR     load the scene files from DIR (default: the game's scenes)\n"
+    "  --scene N        start in scene N (default 0, the main menu)\n"
+    "  --dt S           headless frame time in seconds (default 1/60)\n"
+    "  --seed N         seed of the game's random source\n"
+    "  --version        print the version and exit\n";
+
+struct Options {
+  bool headless = false;
+  int scene = 0;
+  hopvale::HostSettings host;
+};
+
+bool parse_int(std::string_view text, long long& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Returns 0 to go on, or an exit status.
+int parse(int argc, char** argv, Options& options) {
+  options.host.scenes_dir = hopvale::GameHost::default_scenes_dir();
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "hopvale: %s needs a value\n%s", argv[i], k_usage);
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(k_usage, stdout);
+      return -1;
+    } else if (arg == "--version") {
+      std::puts("hopvale " HOPVALE_VERSION);
+      return -1;
+    } else if (arg == "--data-dir") {
+      if (!value(v)) return 64;
+      options.host.data_dir = std::filesystem::path(v);
+    } else if (arg == "--scenes") {
+      if (!value(v)) return 64;
+      options.host.scenes_dir = std::filesystem::path(v);
+    } else if (arg == "--scene") {
+      long long n = 0;
+      if (!value(v)) return 64;
+      if (!parse_int(v, n) || n < 0 || n > 1000) {
+        std::fprintf(stderr, "hopvale: --scene takes a build index, got \"%.*s\"\n", static_cast<int>(v.size()), v.data());
+        return 64;
+      }
+      options.scene = static_cast<int>(n);
+    } else if (arg == "--dt") {
+      if (!value(v)) return 64;
+      std::string text(v);
+      char* end = nullptr;
+      double dt = std::strtod(text.c_str(), &end);
+      if (end != text.c_str() + text.size() || !(dt > 0.0) || dt > 0.1) {
+        std::fprintf(stderr, "hopvale: --dt takes seconds in (0, 0.1], got \"%s\"\n", text.c_str());
+        return 64;
+      }
+      options.host.frame_time = static_cast<float>(dt);
+    } else if (arg == "--seed") {
+      long long n = 0;
+      if (!value(v)) return 64;
+      if (!parse_int(v, n) || n < 0) {
+        std::fprintf(stderr, "hopvale: --seed takes a non-negative integer\n");
+        return 64;
+      }
+      options.host.seed = static_cast<std::uint64_t>(n);
+    } else {
+      std::fprintf(stderr, "hopvale: unknown option \"%s\"\n%s", argv[i], k_usage);
+      return 64;
+    }
+  }
+  return 0;
+}
+
+int run_headless(Options& options) {
+  hopvale::GameHost host(options.host);
+  std::string error;
+  if (!host.start(options.scene, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  hopvale::Runner runner(host);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    std::string answer = runner.handle(line);
+    std::fwrite(answer.data(), 1, answer.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (runner.quit_requested()) break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  int status = parse(argc, argv, options);
+  if (status == -1) return 0;
+  if (status != 0) return status;
+  if (!options.headless) {
+    std::fputs("hopvale: this build has no window yet; run it with --headless\n", stderr);
+    return 1;
+  }
+  return run_headless(options);
+}

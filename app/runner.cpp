@@ -1,0 +1,248 @@
+#include "app/runner.hpp"
+
+#include <utility>
+
+#include "engine/core/world.hpp"
+
+namespace hopvale {
+namespace {
+
+hv::Json error(std::string message) { return hv::Json{{"ok", false}, {"error", std::move(message)}}; }
+hv::Json ok() { return hv::Json{{"ok", true}}; }
+
+const std::string* string_arg(const hv::Json& request, const char* key) {
+  auto it = request.find(key);
+  return it != request.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+// The component named by "component" (class name) and optional "index" on an object.
+hv::Component* find_component(hv::GameObject& object, const hv::Json& request, std::string& message) {
+  const std::string* class_name = string_arg(request, "component");
+  if (class_name == nullptr) {
+    message = "missing \"component\"";
+    return nullptr;
+  }
+  std::size_t index = 0;
+  if (auto it = request.find("index"); it != request.end() && it->is_number_unsigned()) index = it->get<std::size_t>();
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < object.component_count(); ++i) {
+    hv::Component& c = object.component(i);
+    if (c.alive() && c.class_info().name == *class_name && seen++ == index) return &c;
+  }
+  message = "no " + *class_name + " component on " + hv::object_path(object);
+  return nullptr;
+}
+
+hv::Json describe_component(const hv::Component& c) {
+  hv::Json fields = hv::Json::object();
+  for (const auto& f : c.class_info().fields) fields[f.name] = f.get(c);
+  return hv::Json{{"class", c.class_info().name}, {"enabled", c.enabled()}, {"fields", std::move(fields)}};
+}
+
+}  // namespace
+
+void Runner::LogBuffer::write(const hv::LogRecord& record) {
+  if (m_lines.size() >= k_max_lines) {
+    ++m_dropped;
+    return;
+  }
+  hv::Json line{{"level", std::string(hv::to_string(record.level))}, {"message", std::string(record.message)}};
+  if (!record.context.empty()) line["context"] = std::string(record.context);
+  m_lines.push_back(std::move(line));
+}
+
+hv::Json Runner::LogBuffer::take() {
+  hv::Json out{{"ok", true}, {"lines", std::exchange(m_lines, hv::Json::array())}};
+  if (m_dropped > 0) out["dropped"] = std::exchange(m_dropped, 0);
+  return out;
+}
+
+Runner::Runner(GameHost& host) : m_host(host) { hv::add_log_sink(m_log); }
+Runner::~Runner() { hv::remove_log_sink(m_log); }
+
+std::string Runner::handle(std::string_view line) {
+  hv::Json request = hv::Json::parse(line.begin(), line.end(), nullptr, false);
+  hv::Json answer;
+  if (request.is_discarded()) {
+    answer = error("malformed request: not a JSON object");
+  } else if (!request.is_object() || string_arg(request, "op") == nullptr) {
+    answer = error("malformed request: expected an object with \"op\"");
+  } else {
+    try {
+      answer = dispatch(request);
+    } catch (const std::exception& e) {
+      answer = error(std::string("bad request: ") + e.what());
+    }
+  }
+  return answer.dump(-1, ' ', false, hv::Json::error_handler_t::replace);
+}
+
+hv::Json Runner::dispatch(const hv::Json& request) {
+  const std::string& op = *string_arg(request, "op");
+  if (op == "step") return op_step(request);
+  if (op == "find") return op_find(request);
+  if (op == "inspect") return op_inspect(request);
+  if (op == "get") return op_get_set(request, false);
+  if (op == "set") return op_get_set(request, true);
+  if (op == "call") return op_call(request);
+  if (op == "store_get") return op_store(request, false);
+  if (op == "store_set") return op_store(request, true);
+  if (op == "load_scene") return op_load_scene(request);
+  if (op == "log") return m_log.take();
+  if (op == "services") return op_services();
+  if (op == "quit") {
+    m_quit = true;
+    return ok();
+  }
+  if (op == "axis" || op == "button" || op == "key" || op == "click" || op == "press" || op == "release")
+    return op_input(request, op);
+  return error("unknown op \"" + op + "\"");
+}
+
+hv::Json Runner::op_step(const hv::Json& request) {
+  long long frames = 1;
+  if (auto it = request.find("frames"); it != request.end()) {
+    if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > 10'000'000)
+      return error("\"frames\" must be an integer 0..10000000");
+    frames = it->get<long long>();
+  }
+  hv::World& world = m_host.world();
+  for (long long i = 0; i < frames; ++i) world.step();
+  return hv::Json{{"ok", true}, {"frame", world.time().frame_count()}, {"time", world.time().time()}};
+}
+
+hv::Json Runner::op_find(const hv::Json& request) {
+  hv::World& world = m_host.world();
+  hv::Json paths = hv::Json::array();
+  if (const std::string* name = string_arg(request, "name")) {
+    for (hv::GameObject* o : world.objects())
+      if (o->alive() && o->name() == *name) paths.push_back(hv::object_path(*o));
+  } else if (const std::string* tag = string_arg(request, "tag")) {
+    for (hv::GameObject* o : world.objects())
+      if (o->alive() && o->tag() == *tag) paths.push_back(hv::object_path(*o));
+  } else if (const std::string* class_name = string_arg(request, "class")) {
+    for (hv::GameObject* o : world.objects()) {
+      if (!o->alive()) continue;
+      for (std::size_t i = 0; i < o->component_count(); ++i)
+        if (o->component(i).alive() && o->component(i).class_info().name == *class_name) {
+          paths.push_back(hv::object_path(*o));
+          break;
+        }
+    }
+  } else {
+    return error("find needs \"name\", \"tag\" or \"class\"");
+  }
+  return hv::Json{{"ok", true}, {"paths", std::move(paths)}};
+}
+
+hv::Json Runner::op_inspect(const hv::Json& request) {
+  const std::string* path = string_arg(request, "path");
+  if (path == nullptr) return error("missing \"path\"");
+  hv::GameObject* object = m_host.world().resolve_path(*path);
+  if (object == nullptr) return error("no object at \"" + *path + "\"");
+  hv::Json components = hv::Json::array();
+  for (std::size_t i = 0; i < object->component_count(); ++i)
+    if (object->component(i).alive()) components.push_back(describe_component(object->component(i)));
+  const hv::Transform& t = object->transform();
+  return hv::Json{{"ok", true},
+                  {"path", hv::object_path(*object)},
+                  {"name", object->name()},
+                  {"active_self", object->active_self()},
+                  {"active_in_hierarchy", object->active_in_hierarchy()},
+                  {"tag", object->tag()},
+                  {"layer", object->layer()},
+                  {"position", hv::ValueTraits<hv::Vec3>::to_json(t.position())},
+                  {"rotation", hv::ValueTraits<hv::Quat>::to_json(t.rotation())},
+                  {"local_scale", hv::ValueTraits<hv::Vec3>::to_json(t.local_scale())},
+                  {"components", std::move(components)}};
+}
+
+hv::Json Runner::op_get_set(const hv::Json& request, bool set) {
+  const std::string* path = string_arg(request, "path");
+  if (path == nullptr) return error("missing \"path\"");
+  hv::GameObject* object = m_host.world().resolve_path(*path);
+  if (object == nullptr) return error("no object at \"" + *path + "\"");
+  std::string message;
+  hv::Component* component = find_component(*object, request, message);
+  if (component == nullptr) return error(message);
+  const std::string* field_name = string_arg(request, "field");
+  if (field_name == nullptr) return error("missing \"field\"");
+  const hv::FieldInfo* field = component->class_info().find_field(*field_name);
+  if (field == nullptr) return error(component->class_info().name + " has no field \"" + *field_name + "\"");
+  if (!set) return hv::Json{{"ok", true}, {"value", field->get(*component)}};
+  auto value = request.find("value");
+  if (value == request.end()) return error("missing \"value\"");
+  hv::WorldRefResolver resolver(m_host.world());
+  if (!field->assign(*component, *value, resolver, message)) return error(*field_name + ": " + message);
+  return ok();
+}
+
+hv::Json Runner::op_call(const hv::Json& request) {
+  const std::string* path = string_arg(request, "path");
+  if (path == nullptr) return error("missing \"path\"");
+  hv::GameObject* object = m_host.world().resolve_path(*path);
+  if (object == nullptr) return error("no object at \"" + *path + "\"");
+  std::string message;
+  hv::Component* component = find_component(*object, request, message);
+  if (component == nullptr) return error(message);
+  const std::string* method_name = string_arg(request, "method");
+  if (method_name == nullptr) return error("missing \"method\"");
+  const hv::MethodInfo* method = component->class_info().find_method(*method_name);
+  if (method == nullptr) return error(component->class_info().name + " has no method \"" + *method_name + "\"");
+  auto arg = request.find("arg");
+  const hv::Json* arg_ptr = arg == request.end() ? nullptr : &*arg;
+  if (method->arg == hv::ArgKind::none && arg_ptr != nullptr && !arg_ptr->is_null())
+    return error(*method_name + " takes no argument");
+  if (!method->call(*component, arg_ptr, message)) return error(*method_name + ": " + message);
+  return ok();
+}
+
+hv::Json Runner::op_store(const hv::Json& request, bool set) {
+  const std::string* key = string_arg(request, "key");
+  if (key == nullptr) return error("missing \"key\"");
+  const std::string* type = string_arg(request, "type");
+  std::string kind = type ? *type : "int";
+  if (kind != "int" && kind != "float") return error("\"type\" must be \"int\" or \"float\"");
+  hv::Store& store = m_host.store();
+  if (!set) {
+    if (kind == "int") return hv::Json{{"ok", true}, {"value", store.get_int(*key)}, {"present", store.has(*key)}};
+    return hv::Json{{"ok", true}, {"value", static_cast<double>(store.get_float(*key))}, {"present", store.has(*key)}};
+  }
+  auto value = request.find("value");
+  if (value == request.end() || !value->is_number()) return error("\"value\" must be a number");
+  if (kind == "int") {
+    std::int32_t v = 0;
+    std::string message;
+    if (!hv::ValueTraits<std::int32_t>::from_json(*value, v, hv::detail::null_resolver(), message)) return error(message);
+    store.set_int(*key, v);
+  } else {
+    float v = 0.0f;
+    std::string message;
+    if (!hv::ValueTraits<float>::from_json(*value, v, hv::detail::null_resolver(), message)) return error(message);
+    store.set_float(*key, v);
+  }
+  return ok();
+}
+
+hv::Json Runner::op_load_scene(const hv::Json& request) {
+  auto index = request.find("index");
+  if (index == request.end() || !index->is_number_integer()) return error("\"index\" must be an integer");
+  std::string message;
+  if (!m_host.world().load_scene_now(index->get<int>(), message)) return error(message);
+  return hv::Json{{"ok", true}, {"scene", m_host.world().active_scene_index()}};
+}
+
+hv::Json Runner::op_services() {
+  const hv::RecordingServices& s = m_host.services();
+  return hv::Json{{"ok", true},
+                  {"quits", s.quits()},
+                  {"links", s.urls()},
+                  {"scene_loads", m_host.world().scene_load_log()},
+                  {"platform", std::string(hv::to_string(s.platform()))}};
+}
+
+hv::Json Runner::op_input(const hv::Json&, std::string_view op) {
+  return error("\"" + std::string(op) + "\" needs the input layer, which this build does not have yet");
+}
+
+}  // namespace hopvale

@@ -1,0 +1,42 @@
+#pragma once
+// The gameplay scene's in-level screens: exactly one screen of `screen` is shown, the one `number`
+// names; the scene group of the stored level is shown; the coins text is kept current; the rabbit
+// wears the skin chosen in the menu. Other behaviours open screens by writing `number`.
+
+#include <vector>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/material.hpp"
+#include "engine/ui/text.hpp"
+
+class Play_code final : public hv::Behaviour {
+public:
+  hv::Ref<hv::GameObject> Player;
+  int rabittcount = 0;
+  std::vector<hv::Ref<hv::GameObject>> screen;
+  std::vector<hv::Ref<hv::Material>> Selected;
+  int number = 0;
+  hv::Ref<hv::GameObject> pause_screen;
+  hv::Ref<hv::GameObject> panel_screen;
+  float timeRemaining = 0.0f;
+  bool timerIsRunning = true;
+  std::vector<hv::Ref<hv::GameObject>> levels;
+  hv::Ref<hv::GameObject> minimap;
+  hv::Ref<hv::Text> Coins_;
+
+  void awake() override;
+  void start() override;
+  void update() override;
+
+  /// Shows screen `num` (bound to buttons).
+  void new_screen(int num) { number = num; }
+  /// Loads the gameplay scene again: the same stored level starts over.
+  void reload_scene();
+  /// Loads the main menu.
+  void exit_screen();
+  /// Steps "level" back by one and reloads: on the level-clear screen this replays the level just cleared.
+  void clear_restart();
+
+  static void describe(hv::Describer<Play_code>& d);
+};
