@@ -1,0 +1,111 @@
+// The control protocol answered in-process against the real gameplay scene.
+
+#include <gtest/gtest.h>
+
+#include "app/game_host.hpp"
+#include "app/runner.hpp"
+#include "engine/core/log.hpp"
+#include "support/process.hpp"
+
+namespace {
+
+using hv::Json;
+
+class Protocol : public ::testing::Test {
+protected:
+  static hopvale::HostSettings settings() {
+    hopvale::HostSettings s;
+    s.scenes_dir = test_support::source_dir() / "scenes";
+    s.in_memory_store = true;
+    return s;
+  }
+
+  void SetUp() override {
+    hv::set_log_to_stderr(false);
+    std::string error;
+    ASSERT_TRUE(host.start(1, error)) << error;
+  }
+  void TearDown() override { hv::set_log_to_stderr(true); }
+
+  Json ask(const Json& request) { return Json::parse(runner.handle(request.dump())); }
+
+  hopvale::GameHost host{settings()};
+  hopvale::Runner runner{host};
+};
+
+TEST_F(Protocol, FindsByNameTagAndClassInSceneOrder) {
+  EXPECT_EQ(ask({{"op", "find"}, {"tag", "Player"}})["paths"], Json::array({"Rabbit"}));
+  EXPECT_EQ(ask({{"op", "find"}, {"class", "Play_code"}})["paths"], Json::array({"GameController"}));
+  Json texts = ask({{"op", "find"}, {"class", "Text"}})["paths"];
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "Canvas/CoinsLabel");
+  EXPECT_EQ(ask({{"op", "find"}, {"name", "Level7"}})["paths"], Json::array({"Levels/Level7"}));
+  EXPECT_FALSE(ask({{"op", "find"}})["ok"].get<bool>());
+}
+
+TEST_F(Protocol, InspectShowsFlagsPoseAndEveryDescribedField) {
+  Json a = ask({{"op", "inspect"}, {"path", "GameController"}});
+  ASSERT_TRUE(a["ok"].get<bool>()) << a;
+  ASSERT_EQ(a["components"].size(), 1u);
+  const Json& fields = a["components"][0]["fields"];
+  EXPECT_EQ(a["components"][0]["class"], "Play_code");
+  EXPECT_EQ(fields["Player"], (Json{{"ref", "Rabbit"}}));
+  EXPECT_EQ(fields["screen"].size(), 7u);
+  EXPECT_EQ(fields["levels"].size(), 10u);
+  EXPECT_EQ(fields["Coins_"]["component"], "Text");
+  EXPECT_EQ(fields["Selected"][2], (Json{{"asset", "Skin2"}}));
+  EXPECT_FALSE(ask({{"op", "inspect"}, {"path", "Nowhere"}})["ok"].get<bool>());
+}
+
+TEST_F(Protocol, SetGetAndCallActAsABindingWould) {
+  Json rabbit_move = {{"op", "set"}, {"path", "GameController"}, {"component", "Play_code"}, {"field", "minimap"},
+                      {"value", nullptr}};
+  EXPECT_TRUE(ask(rabbit_move)["ok"].get<bool>());
+  EXPECT_TRUE(ask({{"op", "get"}, {"path", "GameController"}, {"component", "Play_code"}, {"field", "minimap"}})["value"].is_null());
+  EXPECT_TRUE(ask({{"op", "set"}, {"path", "GameController"}, {"component", "Play_code"}, {"field", "Player"},
+                   {"value", {{"ref", "Canvas/Panel"}}}})["ok"].get<bool>());
+  EXPECT_FALSE(ask({{"op", "set"}, {"path", "GameController"}, {"component", "Play_code"}, {"field", "Player"},
+                    {"value", {{"ref", "No/Such"}}}})["ok"].get<bool>());
+  EXPECT_FALSE(ask({{"op", "set"}, {"path", "GameController"}, {"component", "Play_code"}, {"field", "number"},
+                    {"value", "three"}})["ok"].get<bool>());
+
+  ask({{"op", "step"}, {"frames", 1}});
+  EXPECT_TRUE(ask({{"op", "call"}, {"path", "GameController"}, {"component", "Play_code"}, {"method", "new_screen"},
+                   {"arg", 3}})["ok"].get<bool>());
+  ask({{"op", "step"}, {"frames", 1}});
+  EXPECT_TRUE(ask({{"op", "inspect"}, {"path", "Canvas/Screen3_Fail"}})["active_self"].get<bool>());
+  EXPECT_FALSE(ask({{"op", "call"}, {"path", "GameController"}, {"component", "Play_code"}, {"method", "reload_scene"},
+                    {"arg", 1}})["ok"].get<bool>());
+  EXPECT_FALSE(ask({{"op", "call"}, {"path", "GameController"}, {"component", "Play_code"}, {"method", "fly"}})["ok"].get<bool>());
+}
+
+TEST_F(Protocol, StoreKeysTravelAsTheirOwnType) {
+  EXPECT_TRUE(ask({{"op", "store_set"}, {"key", "sound_"}, {"type", "float"}, {"value", 0.5}})["ok"].get<bool>());
+  EXPECT_EQ(ask({{"op", "store_get"}, {"key", "sound_"}, {"type", "float"}})["value"], 0.5);
+  EXPECT_EQ(ask({{"op", "store_get"}, {"key", "current_level"}})["present"], false);
+  EXPECT_FALSE(ask({{"op", "store_set"}, {"key", "coins"}, {"value", 1.5}})["ok"].get<bool>());
+  EXPECT_FALSE(ask({{"op", "store_set"}, {"key", "coins"}, {"type", "double"}, {"value", 1}})["ok"].get<bool>());
+}
+
+TEST_F(Protocol, SceneLoadsAndLogLinesAreReported) {
+  ask({{"op", "log"}});  // drop what the start wrote
+  ask({{"op", "step"}, {"frames", 1}});
+  ask({{"op", "call"}, {"path", "GameController"}, {"component", "Play_code"}, {"method", "exit_screen"}});
+  ask({{"op", "step"}, {"frames", 1}});
+  Json services = ask({{"op", "services"}});
+  EXPECT_EQ(services["scene_loads"], Json::array({1, 0}));
+  EXPECT_EQ(services["quits"], 0);
+  EXPECT_FALSE(ask({{"op", "load_scene"}, {"index", 9}})["ok"].get<bool>());
+  Json log = ask({{"op", "log"}});
+  EXPECT_TRUE(log["lines"].is_array());
+  EXPECT_TRUE(ask({{"op", "load_scene"}, {"index", 1}})["ok"].get<bool>());
+}
+
+TEST_F(Protocol, InputOperationsRefuseRatherThanPretend) {
+  for (const char* op : {"axis", "button", "key", "click", "press", "release"}) {
+    Json a = ask({{"op", op}});
+    EXPECT_FALSE(a["ok"].get<bool>()) << op;
+  }
+}
+
+}  // namespace
