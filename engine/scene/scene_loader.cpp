@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <list>
 #include <sstream>
 #include <unordered_map>
 
@@ -152,7 +153,7 @@ private:
       fail("", "a scene file holds one JSON object");
       return;
     }
-    check_keys(m_root, "", {"format", "name", "layers", "assets", "templates", "objects"});
+    check_keys(m_root, "", {"format", "name", "layers", "includes", "assets", "templates", "objects"});
     auto format = m_root.find("format");
     if (format == m_root.end() || !format->is_number_integer() || format->get<int>() != k_format) {
       fail("/format", "expected format " + std::to_string(k_format));
@@ -162,8 +163,9 @@ private:
     read(m_root, "name", "", name);
     m_world.set_staged_name(name);
     build_layers();
-    build_assets();
-    build_templates();
+    build_includes();
+    build_assets(m_root);
+    build_templates(m_root);
     build_objects();
     for (const PendingFields& p : m_pending) apply_fields(p, false);
     validate();
@@ -188,9 +190,51 @@ private:
     }
   }
 
-  void build_assets() {
-    auto it = m_root.find("assets");
+  // Shared libraries of assets and templates, each in its own file beside the scene, so that a
+  // creature is defined once and several scenes (and people) can work on their own files.
+  void build_includes() {
+    auto it = m_root.find("includes");
     if (it == m_root.end()) return;
+    if (!it->is_array()) return void(fail("/includes", "expected an array of file names"));
+    std::string scene_display = m_display;
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      std::string path = index_path("/includes", i);
+      if (!(*it)[i].is_string()) {
+        fail(path, "expected a file name");
+        continue;
+      }
+      std::string name = (*it)[i].get<std::string>();
+      std::filesystem::path file = m_file.parent_path() / name;
+      std::string text;
+      Json root;
+      std::string error;
+      if (!read_text(file, text)) {
+        fail(path, "cannot read \"" + name + "\"");
+        continue;
+      }
+      m_display = (std::filesystem::path(scene_display).parent_path() / name).generic_string();
+      if (!parse_json(text, root, error)) {
+        fail("", error);
+      } else if (!root.is_object()) {
+        fail("", "an included file holds one JSON object");
+      } else {
+        check_keys(root, "", {"format", "assets", "templates"});
+        auto format = root.find("format");
+        if (format == root.end() || !format->is_number_integer() || format->get<int>() != k_format) {
+          fail("/format", "expected format " + std::to_string(k_format));
+        } else {
+          m_includes.push_back(std::move(root));
+          build_assets(m_includes.back());
+          build_templates(m_includes.back());
+        }
+      }
+      m_display = scene_display;
+    }
+  }
+
+  void build_assets(const Json& document) {
+    auto it = document.find("assets");
+    if (it == document.end()) return;
     if (!it->is_array()) return void(fail("/assets", "expected an array"));
     std::vector<PendingFields> fields;
     for (std::size_t i = 0; i < it->size(); ++i) {
@@ -240,11 +284,12 @@ private:
         m_pending_assets.push_back({&added, info, &*f, key_path(path, "fields"), nullptr});
     }
     for (const PendingFields& p : m_pending_assets) apply_fields(p, false);
+    m_pending_assets.clear();
   }
 
-  void build_templates() {
-    auto it = m_root.find("templates");
-    if (it == m_root.end()) return;
+  void build_templates(const Json& document) {
+    auto it = document.find("templates");
+    if (it == document.end()) return;
     if (!it->is_array()) return void(fail("/templates", "expected an array"));
     for (std::size_t i = 0; i < it->size(); ++i) {
       std::string path = index_path("/templates", i);
@@ -423,6 +468,7 @@ private:
   std::vector<std::string>& m_errors;
   std::size_t m_errors_before = 0;
   Json m_root;
+  std::list<Json> m_includes;  // pending fields point into these documents
   std::vector<PendingFields> m_pending;
   std::vector<PendingFields> m_pending_assets;
   std::vector<Ref<Component>> m_components;

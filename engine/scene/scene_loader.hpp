@@ -6,6 +6,7 @@
 // A scene file:
 //   {"format": 1, "name": "gameplay",
 //    "layers": {"8": "Ground"},                                   // optional layer names
+//    "includes": ["templates/creatures.json"],                    // files of shared "assets" and "templates"
 //    "assets": [{"class": "Material", "name": "Skin0", "fields": {"color": [1, 1, 1, 1]}},
 //               {"class": "AnimatorController", "name": "Rabbit", "file": "controllers/rabbit.controller.json"}],
 //    "templates": [OBJECT, ...],                                   // prefabs: never live, copied by "instance"

@@ -83,6 +83,31 @@ TEST(HeadlessRunner, BadSceneAtStartExitsTwoWithOneLineNamingFileAndPath) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
+TEST(HeadlessRunner, IncludedTemplatesAreSharedAndTheirErrorsNameTheirFile) {
+  TempDir scenes;
+  test_support::write_file(scenes / "build.json", R"({"format":1,"scenes":["main.json"]})");
+  test_support::write_file(scenes / "lib/food.json", R"({"format":1,
+    "assets":[{"class":"Material","name":"Orange","fields":{"color":[1,0.5,0,1]}}],
+    "templates":[{"name":"Carrot","tag":"carrot","components":[{"class":"MeshRenderer","fields":{"materials":["Orange"]}}]}]})");
+  test_support::write_file(scenes / "main.json", R"({"format":1,"includes":["lib/food.json"],
+    "objects":[{"name":"Food","children":[{"instance":"Carrot"},{"instance":"Carrot","position":[2,0,0]}]}]})");
+  TempDir data;
+  auto good = run_process(HOPVALE_BINARY, {"--headless", "--data-dir", data.path().string(), "--scenes", scenes.path().string()},
+                          lines({{{"op", "find"}, {"tag", "carrot"}},
+                                 {{"op", "get"}, {"path", "Food/Carrot[1]"}, {"component", "MeshRenderer"}, {"field", "materials"}},
+                                 {{"op", "quit"}}}));
+  ASSERT_EQ(good.status, 0) << good.err;
+  auto a = answers(good);
+  EXPECT_EQ(a[0]["paths"], json::array({"Food/Carrot", "Food/Carrot[1]"}));
+  EXPECT_EQ(a[1]["value"], json::array({json{{"asset", "Orange"}}}));
+
+  test_support::write_file(scenes / "lib/food.json", R"({"format":1,"templates":[{"name":"Carrot","colour":1}]})");
+  auto bad = run_process(HOPVALE_BINARY, {"--headless", "--data-dir", data.path().string(), "--scenes", scenes.path().string()},
+                         lines({{{"op", "quit"}}}));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("lib/food.json: /templates/0/colour: unknown key"), std::string::npos) << bad.err;
+}
+
 TEST(HeadlessRunner, MalformedLinesGetAnErrorAndTheRunnerGoesOn) {
   TempDir data;
   auto r = run_process(HOPVALE_BINARY, {"--headless", "--data-dir", data.path().string(), "--scene", "1"},
