@@ -28,6 +28,9 @@ protected:
 
   // Staged like a scene load, so Play_code wakes before anything starts.
   void build(int skins = 4) {
+    skin.clear();
+    screens.clear();
+    groups.clear();
     w().begin_staging();
     auto& rabbit = w().create_object("Rabbit");
     renderer = &rabbit.add_component<hv::MeshRenderer>();
@@ -69,9 +72,6 @@ protected:
   // A new, empty world (tests that compare several set-ups).
   void fresh() {
     world_ptr = std::make_unique<hv::World>();
-    skin.clear();
-    screens.clear();
-    groups.clear();
   }
 
   hv::World& w() { return *world_ptr; }
