@@ -4,6 +4,7 @@
 // by the next line of any behaviour and by the next physics query.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -87,10 +88,18 @@ public:
 
   /// Bumped on every write to this transform (not its parents); physics uses it to spot teleports.
   std::uint64_t write_serial() const { return m_write_serial; }
+  /// Bumped on every write to any transform made on this thread; a module that mirrors poses
+  /// compares it with the value it last saw and skips its sync when nothing moved.
+  static std::uint64_t global_write_serial() { return s_global_write_serial; }
 
 private:
   friend class World;
-  void touch() { ++m_write_serial; }
+  void touch() {
+    ++m_write_serial;
+    ++s_global_write_serial;
+  }
+  // Per thread: transforms belong to the game thread, and a counter per thread needs no atomics.
+  static inline thread_local std::uint64_t s_global_write_serial = 0;
 
   GameObject* m_object;
   Transform* m_parent = nullptr;
