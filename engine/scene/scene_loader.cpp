@@ -1,10 +1,12 @@
 #include "engine/scene/scene_loader.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <list>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/log.hpp"
 
@@ -13,6 +15,11 @@ namespace {
 
 constexpr int k_format = 1;
 constexpr std::size_t k_max_errors = 200;
+// Deeper hierarchies are refused rather than recursed into: a hostile file must not exhaust the stack.
+constexpr int k_max_depth = 100;
+// Templates may hold instances of templates, so a short file could ask for billions of copies;
+// instances of one file copy at most this many objects, components and 64-byte pieces of field values.
+constexpr std::size_t k_max_copied = 100000;
 
 std::unordered_map<std::string, AssetFileLoader>& asset_loaders() {
   static std::unordered_map<std::string, AssetFileLoader> loaders;
@@ -45,10 +52,12 @@ bool parse_json(const std::string& text, Json& out, std::string& error) {
 std::string key_path(const std::string& base, std::string_view key) { return base + "/" + std::string(key); }
 std::string index_path(const std::string& base, std::size_t i) { return base + "/" + std::to_string(i); }
 
+using AssetTable = std::unordered_map<std::string, Asset*>;
+
 class ScopedResolver final : public RefResolver {
 public:
-  ScopedResolver(const World& world, GameObject* scope, bool template_only)
-      : m_world(world), m_scope(scope), m_template_only(template_only) {}
+  ScopedResolver(const World& world, const AssetTable& assets, GameObject* scope, bool template_only)
+      : m_world(world), m_assets(assets), m_scope(scope), m_template_only(template_only) {}
 
   GameObject* resolve_object(std::string_view path, std::string& error) const override {
     if (m_scope != nullptr) {
@@ -64,14 +73,17 @@ public:
     return object;
   }
 
+  // Only the file's own assets: those of the running scene are freed when this one goes live.
   Asset* resolve_asset(std::string_view name, std::string& error) const override {
-    Asset* asset = m_world.find_asset<Asset>(name);
-    if (asset == nullptr) error = "no asset named \"" + std::string(name) + "\"";
-    return asset;
+    auto it = m_assets.find(std::string(name));
+    if (it != m_assets.end()) return it->second;
+    error = "no asset named \"" + std::string(name) + "\"";
+    return nullptr;
   }
 
 private:
   const World& m_world;
+  const AssetTable& m_assets;
   GameObject* m_scope;
   bool m_template_only;
 };
@@ -113,7 +125,12 @@ public:
     } catch (const std::exception& e) {
       fail("", std::string("unreadable value: ") + e.what());
     }
-    return m_errors.size() == m_errors_before;
+    bool ok = m_errors.size() == m_errors_before;
+    // Layer names are world-wide, so a file that fails must not leave its names behind.
+    if (ok)
+      for (int layer = 0; layer < 32; ++layer)
+        if (!m_layers[layer].empty()) m_world.set_layer_name(layer, m_layers[layer]);
+    return ok;
   }
 
 private:
@@ -155,7 +172,7 @@ private:
     }
     check_keys(m_root, "", {"format", "name", "layers", "includes", "assets", "templates", "objects"});
     auto format = m_root.find("format");
-    if (format == m_root.end() || !format->is_number_integer() || format->get<int>() != k_format) {
+    if (format == m_root.end() || !format->is_number_integer() || *format != k_format) {
       fail("/format", "expected format " + std::to_string(k_format));
       return;
     }
@@ -186,8 +203,16 @@ private:
       else if (!value.is_string())
         fail(key_path("/layers", key), "expected a layer name");
       else
-        m_world.set_layer_name(layer, value.get<std::string>());
+        m_layers[layer] = value.get<std::string>();
     }
+  }
+
+  // A layer this file names, else one the world knows (unless the file renames that number).
+  int layer_named(const std::string& name) const {
+    for (int layer = 0; layer < 32; ++layer)
+      if (m_layers[layer] == name) return layer;
+    int known = m_world.layer_from_name(name);
+    return known >= 0 && m_layers[known].empty() ? known : -1;
   }
 
   // Shared libraries of assets and templates, each in its own file beside the scene, so that a
@@ -220,7 +245,7 @@ private:
       } else {
         check_keys(root, "", {"format", "assets", "templates"});
         auto format = root.find("format");
-        if (format == root.end() || !format->is_number_integer() || format->get<int>() != k_format) {
+        if (format == root.end() || !format->is_number_integer() || *format != k_format) {
           fail("/format", "expected format " + std::to_string(k_format));
         } else {
           m_includes.push_back(std::move(root));
@@ -246,9 +271,10 @@ private:
       }
       check_keys(entry, path, {"class", "name", "fields", "file"});
       std::string class_name, name, file;
-      read(entry, "class", path, class_name);
-      read(entry, "name", path, name);
-      read(entry, "file", path, file);
+      bool readable = read(entry, "class", path, class_name);
+      readable = read(entry, "name", path, name) && readable;
+      readable = read(entry, "file", path, file) && readable;
+      if (!readable) continue;
       const ClassInfo* info = ClassRegistry::instance().find(class_name);
       if (info == nullptr || info->component || !info->factory) {
         fail(key_path(path, "class"), "unknown asset class \"" + class_name + "\"");
@@ -258,7 +284,7 @@ private:
         fail(key_path(path, "name"), "an asset needs a name");
         continue;
       }
-      if (m_world.find_asset<Asset>(name) != nullptr) {
+      if (m_assets.contains(name)) {
         fail(key_path(path, "name"), "a second asset named \"" + name + "\"");
         continue;
       }
@@ -280,6 +306,7 @@ private:
           fail(key_path(path, "file"), file + ": " + error);
       }
       Asset& added = m_world.add_asset(std::move(owned));
+      m_assets.emplace(name, &added);
       if (auto f = entry.find("fields"); f != entry.end())
         m_pending_assets.push_back({&added, info, &*f, key_path(path, "fields"), nullptr});
     }
@@ -294,7 +321,7 @@ private:
     for (std::size_t i = 0; i < it->size(); ++i) {
       std::string path = index_path("/templates", i);
       std::size_t first_pending = m_pending.size();
-      GameObject* root = build_object((*it)[i], path, nullptr, nullptr);
+      GameObject* root = build_object((*it)[i], path, nullptr, nullptr, 0);
       if (root == nullptr) continue;
       if (m_world.find_template(root->name()) != nullptr) fail(key_path(path, "name"), "a second template named \"" + root->name() + "\"");
       m_world.make_template(*root);
@@ -311,10 +338,10 @@ private:
     auto it = m_root.find("objects");
     if (it == m_root.end()) return;
     if (!it->is_array()) return void(fail("/objects", "expected an array"));
-    for (std::size_t i = 0; i < it->size(); ++i) build_object((*it)[i], index_path("/objects", i), nullptr, nullptr);
+    for (std::size_t i = 0; i < it->size(); ++i) build_object((*it)[i], index_path("/objects", i), nullptr, nullptr, 0);
   }
 
-  GameObject* build_object(const Json& j, const std::string& path, Transform* parent, GameObject* scope) {
+  GameObject* build_object(const Json& j, const std::string& path, Transform* parent, GameObject* scope, int depth) {
     if (!j.is_object()) {
       fail(path, "expected an object");
       return nullptr;
@@ -327,13 +354,24 @@ private:
       GameObject* tmpl = m_world.find_template(inst->get<std::string>());
       if (tmpl == nullptr)
         return fail(key_path(path, "instance"), "no template named \"" + inst->get<std::string>() + "\""), nullptr;
+      const CopyCost& cost = copy_cost(*tmpl);
+      if (depth + cost.height > k_max_depth)
+        return fail(key_path(path, "instance"), "objects nest deeper than " + std::to_string(k_max_depth) + " levels"), nullptr;
+      if (cost.parts > k_max_copied - m_copied) {
+        if (!std::exchange(m_copy_limit_reported, true))
+          fail(key_path(path, "instance"), "instances would copy more than " + std::to_string(k_max_copied) +
+                                               " objects, components and values in all");
+        return nullptr;
+      }
+      m_copied += cost.parts;
       object = m_world.instantiate(*tmpl, parent);
       if (object == nullptr) return fail(path, "the template could not be copied"), nullptr;
+      // An instance sits where the template sits relative to its parent, not in the world.
+      object->transform().set_local_position(tmpl->transform().local_position());
+      object->transform().set_local_rotation(tmpl->transform().local_rotation());
     } else {
       if (j.contains("overrides")) fail(key_path(path, "overrides"), "overrides belong to an instance");
-      std::string name = "GameObject";
-      read(j, "name", path, name);
-      object = &m_world.create_object(name, parent);
+      object = &m_world.create_object("GameObject", parent);
     }
     std::string name = object->name();
     if (read(j, "name", path, name)) object->set_name(name);
@@ -342,8 +380,8 @@ private:
     if (auto layer = j.find("layer"); layer != j.end()) {
       if (layer->is_number_integer() && layer->get<long long>() >= 0 && layer->get<long long>() <= 31)
         object->set_layer(layer->get<int>());
-      else if (layer->is_string() && m_world.layer_from_name(layer->get<std::string>()) >= 0)
-        object->set_layer(m_world.layer_from_name(layer->get<std::string>()));
+      else if (layer->is_string() && layer_named(layer->get<std::string>()) >= 0)
+        object->set_layer(layer_named(layer->get<std::string>()));
       else
         fail(key_path(path, "layer"), "expected a layer number 0..31 or a layer name");
     }
@@ -371,19 +409,49 @@ private:
     if (auto children = j.find("children"); children != j.end()) {
       if (!children->is_array()) {
         fail(key_path(path, "children"), "expected an array");
+      } else if (depth + 1 >= k_max_depth && !children->empty()) {
+        fail(key_path(path, "children"), "objects nest deeper than " + std::to_string(k_max_depth) + " levels");
       } else {
         for (std::size_t i = 0; i < children->size(); ++i)
-          build_object((*children)[i], index_path(key_path(path, "children"), i), &object->transform(), own_scope);
+          build_object((*children)[i], index_path(key_path(path, "children"), i), &object->transform(), own_scope, depth + 1);
       }
     }
     return object;
+  }
+
+  struct CopyCost {
+    std::size_t parts = 0;
+    int height = 0;
+  };
+
+  // What copying a template costs; templates are built under the same limits, so this recursion is bounded.
+  static CopyCost measure(const GameObject& object) {
+    CopyCost cost{1, 1};
+    for (std::size_t i = 0; i < object.component_count(); ++i) {
+      const Component& c = object.component(i);
+      cost.parts += 1;
+      for (const FieldInfo& f : c.class_info().fields)
+        cost.parts += f.get(c).dump(-1, ' ', false, Json::error_handler_t::replace).size() / 64;
+    }
+    for (const Transform* child : object.transform().children()) {
+      CopyCost sub = measure(child->game_object());
+      cost.parts += sub.parts;
+      cost.height = std::max(cost.height, sub.height + 1);
+    }
+    return cost;
+  }
+
+  const CopyCost& copy_cost(const GameObject& tmpl) {
+    auto it = m_copy_costs.find(&tmpl);
+    if (it == m_copy_costs.end()) it = m_copy_costs.emplace(&tmpl, measure(tmpl)).first;
+    return it->second;
   }
 
   void build_component(const Json& j, const std::string& path, GameObject& object, GameObject* scope) {
     if (!j.is_object()) return void(fail(path, "expected an object"));
     check_keys(j, path, {"class", "enabled", "fields"});
     std::string class_name;
-    read(j, "class", path, class_name);
+    if (!read(j, "class", path, class_name)) return;
     const ClassInfo* info = ClassRegistry::instance().find(class_name);
     if (info == nullptr || !info->component || !info->factory)
       return void(fail(key_path(path, "class"), "unknown component class \"" + class_name + "\""));
@@ -408,9 +476,10 @@ private:
       check_keys(o, p, {"path", "component", "index", "fields", "active"});
       std::string target_path, class_name;
       std::size_t index = 0;
-      read(o, "path", p, target_path);
-      read(o, "component", p, class_name);
-      read(o, "index", p, index);
+      bool readable = read(o, "path", p, target_path);
+      readable = read(o, "component", p, class_name) && readable;
+      readable = read(o, "index", p, index) && readable;
+      if (!readable) continue;
       GameObject* target = &root;
       if (!target_path.empty() && target_path != ".") {
         Transform* t = root.transform().find(target_path);
@@ -435,6 +504,13 @@ private:
         continue;
       }
       m_pending.push_back({component, &component->class_info(), &o["fields"], key_path(p, "fields"), &root});
+      // The class's own check must see what the override wrote (a maximum health set to 0).
+      bool listed = false;
+      for (const auto& c : m_components) listed |= c.get() == component;
+      if (!listed) {
+        m_components.push_back(Ref<Component>(component));
+        m_component_paths.push_back(p);
+      }
     }
   }
 
@@ -442,7 +518,7 @@ private:
     if (!p.fields->is_object()) return void(fail(p.path, "expected an object of field values"));
     for (const auto& [key, value] : p.fields->items())
       if (p.info->find_field(key) == nullptr) fail(key_path(p.path, key), "unknown field \"" + key + "\" of class " + p.info->name);
-    ScopedResolver resolver(m_world, p.scope, template_scope);
+    ScopedResolver resolver(m_world, m_assets, p.scope, template_scope);
     std::string error;
     for (const FieldInfo& f : p.info->fields) {
       auto it = p.fields->find(f.name);
@@ -471,6 +547,11 @@ private:
   std::list<Json> m_includes;  // pending fields point into these documents
   std::vector<PendingFields> m_pending;
   std::vector<PendingFields> m_pending_assets;
+  AssetTable m_assets;
+  std::unordered_map<const GameObject*, CopyCost> m_copy_costs;
+  std::size_t m_copied = 0;
+  bool m_copy_limit_reported = false;
+  std::string m_layers[32];  // names this file gives, applied to the world only when it loads
   std::vector<Ref<Component>> m_components;
   std::vector<std::string> m_component_paths;
 };

@@ -29,6 +29,12 @@
 // the template's (instance's) root, "." being the root itself, then in the scene.
 // A reference to a component is {"ref": PATH, "component": CLASS, "index": N}; for a field whose
 // type names the class, the path alone is enough.
+// An asset reference names an asset of this file or of its includes, never one of the scene it replaces.
+// Layer names given under "layers" take effect when the scene loads; a file that fails changes none.
+//
+// Limits, so that no file can exhaust the stack or memory: objects nest at most 100 levels deep
+// (instances counted with their template's levels), and the instances of one file copy at most
+// 100000 objects, components and 64-byte pieces of field values in all.
 //
 // Loading checks everything before anything goes live: an unknown class or field, a value of the
 // wrong type or range, a reference that resolves to nothing, a failed class check (such as a
