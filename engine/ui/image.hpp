@@ -7,6 +7,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/ui/graphic.hpp"
 
 namespace hv {
 
@@ -24,7 +25,7 @@ struct EnumNames<FillMethod> {
       {"Horizontal", FillMethod::horizontal}, {"Vertical", FillMethod::vertical}, {"Radial360", FillMethod::radial360}};
 };
 
-class Image : public Component {
+class Image : public Graphic {
 public:
   /// [Limits: 0 <= amount <= 1]
   float fill_amount() const { return m_fill_amount; }
@@ -32,11 +33,9 @@ public:
   void set_fill_amount(double amount) { set_fill_amount(static_cast<float>(amount)); }
 
   std::string sprite;  ///< Name of a built-in sprite ("" draws a plain rectangle).
-  Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
   ImageType type = ImageType::simple;
   FillMethod fill_method = FillMethod::horizontal;
   int fill_origin = 0;  ///< 0 = left/bottom/top for the method, as the renderer documents.
-  bool raycast_target = true;  ///< Whether pointer events stop here.
 
   static void describe(Describer<Image>& d) {
     d.field("sprite", &Image::sprite);

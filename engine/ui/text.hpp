@@ -1,5 +1,7 @@
 #pragma once
 // A text label. Setting the text it already shows changes nothing and allocates nothing.
+// Unlike an image, a label lets pointer events through unless raycast_target is set, so a label
+// laid over a button never swallows its clicks.
 
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/ui/graphic.hpp"
 
 namespace hv {
 
@@ -23,8 +26,10 @@ struct EnumNames<TextAnchor> {
   };
 };
 
-class Text : public Component {
+class Text : public Graphic {
 public:
+  Text() { raycast_target = false; }
+
   const std::string& text() const { return m_text; }
   void set_text(std::string_view text) {
     if (m_text != text) m_text.assign(text);
@@ -32,7 +37,6 @@ public:
   /// Writes a decimal integer without building a string.
   void set_number(long long value);
 
-  Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
   float font_size = 24.0f;  ///< Pixels at the canvas's reference resolution.
   TextAnchor alignment = TextAnchor::middle_center;
 
@@ -41,6 +45,7 @@ public:
     d.field("color", &Text::color);
     d.field("font_size", &Text::font_size).positive();
     d.field("alignment", &Text::alignment);
+    d.field("raycast_target", &Text::raycast_target);
   }
 
 private:

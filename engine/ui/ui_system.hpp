@@ -1,0 +1,92 @@
+#pragma once
+// The UI's frame work, in step 4 after the input is sampled (the UI system samples Input itself
+// when it runs first, so the two may be added in any order):
+//   1. pointers: the mouse's left button and every touch; a press goes to the handler of the
+//      topmost graphic under it, drags and the release to the element it pressed;
+//   2. button shortcuts (key down presses and clicks, key up releases);
+//   3. the protocol's clicks, presses and releases queued since the last frame, in order.
+// Every event is checked for active and interactable when it is dispatched.
+//
+// Screen space is pixels with the origin at the bottom left and y up; each canvas maps it to its
+// own canvas units (canvas.hpp).
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/graphic.hpp"
+
+namespace hv {
+
+class UiSystem final : public System {
+public:
+  static constexpr Vec2 k_default_screen{1280.0f, 720.0f};
+
+  explicit UiSystem(World& world);
+  ~UiSystem() override;
+  UiSystem(const UiSystem&) = delete;
+  UiSystem& operator=(const UiSystem&) = delete;
+
+  /// Screen size in pixels (the window's size in windowed play). [Limits: both > 0; others are ignored]
+  void set_screen_size(float width, float height);
+  Vec2 screen_size() const { return m_screen; }
+  Vec2 screen_to_canvas(const Canvas& canvas, Vec2 screen_point) const;
+  Vec2 canvas_to_screen(const Canvas& canvas, Vec2 canvas_point) const;
+
+  /// The topmost graphic at a point given in canvas units (tested in every canvas's own space):
+  /// an active, enabled raycast target whose rectangle holds the point; higher sort_order canvases
+  /// first, then later in scene order. Null when there is none.
+  Graphic* raycast(Vec2 canvas_point);
+  /// The same for a screen point, converted per canvas.
+  Graphic* raycast_screen(Vec2 screen_point);
+
+  // ---- Control protocol ----
+  /// Queues a click (press, release, then click, as a tap would) for step 4 of the next frame.
+  /// Refused at once with "button PATH is inactive" / "button PATH is not interactable".
+  bool click(Button& button, std::string& error);
+  /// Queues a press (on_press; the button shows pressed until a release).
+  bool press(Button& button, std::string& error);
+  /// Queues a release (on_release).
+  bool release(Button& button, std::string& error);
+
+  /// Whether button shortcut keys act (desktop play); on by default.
+  void set_shortcuts_enabled(bool on) { m_shortcuts = on; }
+
+  void on_input(float dt) override;
+  void on_scene_unloaded() override;
+
+  /// Buttons join while active and enabled (for their shortcuts).
+  void add_button(Button& button);
+  void remove_button(Button& button);
+
+private:
+  struct Queued {
+    Ref<Button> button;
+    ButtonEvent event;
+  };
+  static constexpr int k_pointers = 1 + Input::k_max_touches;
+
+  bool check(Button& button, std::string& error) const;
+  bool enqueue(Button& button, ButtonEvent event, std::string& error);
+  Graphic* topmost(Vec2 point, bool screen_point);
+  Selectable* handler_at(Vec2 screen_point);
+  void pointer(int index, bool down, bool held, bool up, Vec2 position);
+  void run_shortcuts(const Input& input);
+  void run_queue();
+
+  World& m_world;
+  Vec2 m_screen = k_default_screen;
+  bool m_shortcuts = true;
+  std::array<Ref<Selectable>, k_pointers> m_captured{};
+  std::vector<Ref<Button>> m_buttons;
+  bool m_buttons_dirty = false;
+  std::vector<Queued> m_queue;
+  std::vector<Queued> m_running;
+  std::vector<Graphic*> m_graphics;
+};
+
+}  // namespace hv

@@ -1,0 +1,214 @@
+// Buttons: pointer, shortcut and protocol events, the active/interactable gate, bound calls.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "ui_fixture.hpp"
+
+namespace ui_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class ButtonTest : public UiTest {
+protected:
+  ButtonTest() {
+    panel = &element("Panel", {0, 0}, {600, 400});
+    play = &button("Play", {0, 0}, panel);
+    play->on_press.push_back(bind("record", 1));
+    play->on_release.push_back(bind("note", "up"));
+    play->on_click.push_back(bind("record", 3));
+  }
+  hv::GameObject* panel = nullptr;
+  hv::Button* play = nullptr;
+};
+
+TEST_F(ButtonTest, PointerPressReleaseAndClickRunTheirBindingsWithTheirArguments) {
+  mouse_down(k_centre);
+  EXPECT_THAT(calls(), ElementsAre("record 1"));
+  EXPECT_TRUE(play->pressed());
+  mouse_up(k_centre);
+  EXPECT_THAT(calls(), ElementsAre("record 1", "note up", "record 3"));
+  EXPECT_FALSE(play->pressed());
+}
+
+TEST_F(ButtonTest, ReleasingAwayFromTheButtonReleasesWithoutAClick) {
+  mouse_down(k_centre);
+  mouse_move({10, 10});
+  mouse_up({10, 10});
+  EXPECT_THAT(calls(), ElementsAre("record 1", "note up"));
+}
+
+TEST_F(ButtonTest, BindingsReachEveryArgumentKind) {
+  play->on_click = {bind("ping"), bind("flag", true), bind("level", 0.25), bind("record"), bind("note")};
+  std::string error;
+  ASSERT_TRUE(ui.click(*play, error));
+  world.step();
+  // A missing argument gives the method its type's default.
+  EXPECT_THAT(calls(), ElementsAre("record 1", "note up", "ping", "flag on", "level 0.25", "record 0", "note "));
+}
+
+TEST_F(ButtonTest, AnInactiveOrNonInteractableButtonDoesNothingAndTheProtocolSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(hv::Button&, hv::GameObject& panel)> spoil;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"not interactable", [](hv::Button& b, hv::GameObject&) { b.interactable = false; },
+       "button Canvas/Panel/Play is not interactable"},
+      {"own object hidden", [](hv::Button& b, hv::GameObject&) { b.game_object().set_active(false); },
+       "button Canvas/Panel/Play is inactive"},
+      {"parent hidden", [](hv::Button&, hv::GameObject& p) { p.set_active(false); }, "button Canvas/Panel/Play is inactive"},
+      {"component disabled", [](hv::Button& b, hv::GameObject&) { b.set_enabled(false); },
+       "button Canvas/Panel/Play is inactive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls().clear();
+    play->interactable = true;
+    play->set_enabled(true);
+    play->game_object().set_active(true);
+    panel->set_active(true);
+    c.spoil(*play, *panel);
+
+    mouse_click(k_centre);
+    std::string error;
+    EXPECT_FALSE(ui.click(*play, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(ui.press(*play, error));
+    EXPECT_FALSE(ui.release(*play, error));
+    world.step();
+    EXPECT_THAT(calls(), IsEmpty());
+  }
+}
+
+TEST_F(ButtonTest, AButtonMadeNonInteractableWhileHeldNeitherReleasesNorClicks) {
+  mouse_down(k_centre);
+  play->interactable = false;
+  mouse_up(k_centre);
+  EXPECT_THAT(calls(), ElementsAre("record 1"));
+  EXPECT_FALSE(play->pressed());
+}
+
+// Reads the recorder's calls during update, to show when the queued click ran.
+class Watcher : public hv::Behaviour {
+public:
+  Recorder* recorder = nullptr;
+  std::size_t seen = 0;
+  void update() override { seen = recorder->calls.size(); }
+};
+
+TEST_F(ButtonTest, AProtocolClickRunsInTheNextFramesInputStepBeforeUpdate) {
+  auto& watcher = world.create_object("Watcher").add_component<Watcher>();
+  watcher.recorder = recorder;
+  world.step();
+  std::string error;
+  ASSERT_TRUE(ui.click(*play, error)) << error;
+  EXPECT_THAT(calls(), IsEmpty());  // queued, not run inside the call
+  world.step();
+  EXPECT_THAT(calls(), ElementsAre("record 1", "note up", "record 3"));
+  EXPECT_EQ(watcher.seen, 3u);
+}
+
+TEST_F(ButtonTest, AQueuedClickIsCheckedAgainWhenItIsDispatched) {
+  hv::LogCapture log;
+  std::string error;
+  ASSERT_TRUE(ui.click(*play, error));
+  panel->set_active(false);
+  world.step();
+  EXPECT_THAT(calls(), IsEmpty());
+  EXPECT_TRUE(log.contains(hv::LogLevel::warning, "is inactive"));
+}
+
+TEST_F(ButtonTest, ProtocolPressAndReleaseRunOnlyTheirOwnBindings) {
+  std::string error;
+  ASSERT_TRUE(ui.press(*play, error));
+  world.step();
+  EXPECT_THAT(calls(), ElementsAre("record 1"));
+  EXPECT_TRUE(play->pressed());
+  world.step();
+  ASSERT_TRUE(ui.release(*play, error));
+  world.step();
+  EXPECT_THAT(calls(), ElementsAre("record 1", "note up"));
+  EXPECT_FALSE(play->pressed());
+}
+
+TEST_F(ButtonTest, TheTopmostElementTakesThePointer) {
+  // A later sibling draws over the button and takes its clicks, even with no handler of its own.
+  element("Cover", {0, 0}, {50, 50}, panel);
+  mouse_click(k_centre);
+  EXPECT_THAT(calls(), IsEmpty());
+  mouse_click(k_centre + hv::Vec2(80, 0));  // outside the cover, still on the button
+  EXPECT_THAT(calls(), ElementsAre("record 1", "note up", "record 3"));
+}
+
+TEST_F(ButtonTest, AClickOnAChildLabelReachesTheButton) {
+  auto& label = element("Label", {0, 0}, {100, 40}, &play->game_object());
+  label.get_component<hv::Image>()->set_enabled(false);
+  label.add_component<hv::Text>().raycast_target = true;
+  mouse_click(k_centre);
+  EXPECT_THAT(calls(), ElementsAre("record 1", "note up", "record 3"));
+}
+
+TEST_F(ButtonTest, AShortcutKeyPressesAndClicksOnDownAndReleasesOnUp) {
+  play->shortcut = hv::Key::return_key;
+  input.feed_key(hv::Key::return_key, true);
+  world.step();
+  EXPECT_THAT(calls(), ElementsAre("record 1", "record 3"));
+  world.step();
+  EXPECT_THAT(calls(), ElementsAre("record 1", "record 3"));
+  input.feed_key(hv::Key::return_key, false);
+  world.step();
+  EXPECT_THAT(calls(), ElementsAre("record 1", "record 3", "note up"));
+}
+
+TEST_F(ButtonTest, AShortcutOfAHiddenButtonDoesNothing) {
+  play->shortcut = hv::Key::space;
+  panel->set_active(false);
+  input.set_script_key(hv::Key::space, true);
+  world.step();
+  EXPECT_THAT(calls(), IsEmpty());
+}
+
+TEST_F(ButtonTest, AScreenShownByAShortcutDoesNotTakeTheSamePress) {
+  play->shortcut = hv::Key::return_key;
+  auto& next_screen = element("Next", {0, 0}, {600, 400});
+  hv::Button& next = button("Continue", {0, 0}, &next_screen);
+  next.shortcut = hv::Key::return_key;
+  next.on_click.push_back(bind("ping"));
+  next_screen.set_active(false);
+  recorder->to_show = &next_screen;
+  play->on_click = {bind("show")};
+
+  input.feed_key(hv::Key::return_key, true);
+  input.feed_key(hv::Key::return_key, false);
+  world.step();
+  EXPECT_THAT(calls(), ElementsAre("record 1", "show"));
+  world.step();
+  EXPECT_EQ(std::count(calls().begin(), calls().end(), "ping"), 0);
+  input.feed_key(hv::Key::return_key, true);
+  world.step();
+  EXPECT_EQ(std::count(calls().begin(), calls().end(), "ping"), 1);
+}
+
+TEST_F(ButtonTest, ABindingWhoseTargetIsGoneLogsOnceAndTheOthersStillRun) {
+  hv::GameObject& other = world.create_object("Other");
+  other.add_component<Recorder>();
+  play->on_click = {hv::Binding{&other, "Recorder", "ping", nullptr}, bind("record", 3)};
+  world.destroy(other);
+  hv::LogCapture log;
+  for (int i = 0; i < 2; ++i) mouse_click(k_centre);
+  EXPECT_EQ(std::count(calls().begin(), calls().end(), "record 3"), 2);
+  std::size_t lines = 0;
+  for (const auto& line : log.lines()) lines += line.message.find("target object is gone") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
+}
+
+}  // namespace
+}  // namespace ui_test
