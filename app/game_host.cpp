@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "engine/input/input.hpp"
 #include "engine/render/register.hpp"
 #include "engine/ui/register.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "levelflow/register.hpp"
 
 namespace hopvale {
@@ -17,19 +19,26 @@ void register_all_types() {
 // The systems a world runs with; each attaches itself to the world it is given.
 class GameHost::Systems {
 public:
-  Systems(hv::World& world, hv::Store& store) : m_commit(store) { world.add_system(m_commit); }
+  // Order matters: systems run their phase hooks in the order they attach.
+  Systems(hv::World& world, hv::Store& store) : m_input(world), m_ui(world), m_commit(world, store) {}
 
 private:
   // Step 10: one transaction per frame with changes, none otherwise.
   class StoreCommit final : public hv::System {
   public:
-    explicit StoreCommit(hv::Store& store) : m_store(store) {}
+    StoreCommit(hv::World& world, hv::Store& store) : m_world(world), m_store(store) { world.add_system(*this); }
+    ~StoreCommit() override { m_world.remove_system(*this); }
+    StoreCommit(const StoreCommit&) = delete;
+    StoreCommit& operator=(const StoreCommit&) = delete;
     void on_frame_end() override { m_store.commit(); }
 
   private:
+    hv::World& m_world;
     hv::Store& m_store;
   };
 
+  hv::Input m_input;
+  hv::UiSystem m_ui;
   StoreCommit m_commit;
 };
 
@@ -56,9 +65,11 @@ GameHost::GameHost(const HostSettings& settings) : m_settings(settings) {
 }
 
 GameHost::~GameHost() {
-  // Scene objects go before the systems they are registered with, and the store commits last.
-  m_world.reset();
+  // Scene objects go first (their components may still talk to a system), then the systems,
+  // which detach from the world, then the world; the store commits last.
+  m_world->unload_all();
   m_systems.reset();
+  m_world.reset();
   m_store.reset();
 }
 

@@ -2,7 +2,13 @@
 
 #include <utility>
 
+#include <cmath>
+
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/key.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace hopvale {
 namespace {
@@ -241,8 +247,43 @@ hv::Json Runner::op_services() {
                   {"platform", std::string(hv::to_string(s.platform()))}};
 }
 
-hv::Json Runner::op_input(const hv::Json&, std::string_view op) {
-  return error("\"" + std::string(op) + "\" needs the input layer, which this build does not have yet");
+hv::Json Runner::op_input(const hv::Json& request, std::string_view op) {
+  hv::World& world = m_host.world();
+  if (op == "axis" || op == "button" || op == "key") {
+    auto* input = world.find_system<hv::Input>();
+    if (input == nullptr) return error("this run has no input layer");
+    const std::string* name = string_arg(request, op == "key" ? "key" : "name");
+    if (name == nullptr) return error(op == "key" ? "missing \"key\"" : "missing \"name\"");
+    if (op == "axis") {
+      auto value = request.find("value");
+      if (value == request.end() || !value->is_number() || !std::isfinite(value->get<double>()))
+        return error("\"value\" must be a number");
+      if (!input->set_script_axis(*name, value->get<float>())) return error("no axis named \"" + *name + "\"");
+      return ok();
+    }
+    auto down = request.find("down");
+    if (down == request.end() || !down->is_boolean()) return error("\"down\" must be true or false");
+    if (op == "button") {
+      if (!input->set_script_button(*name, down->get<bool>())) return error("no button named \"" + *name + "\"");
+      return ok();
+    }
+    hv::Key key = hv::parse_key(*name);
+    if (key == hv::Key::none) return error("no key named \"" + *name + "\"");
+    input->set_script_key(key, down->get<bool>());
+    return ok();
+  }
+  auto* ui = world.find_system<hv::UiSystem>();
+  if (ui == nullptr) return error("this run has no UI layer");
+  const std::string* path = string_arg(request, "path");
+  if (path == nullptr) return error("missing \"path\"");
+  hv::GameObject* object = world.resolve_path(*path);
+  if (object == nullptr) return error("no object at \"" + *path + "\"");
+  auto* button = object->get_component<hv::Button>();
+  if (button == nullptr) return error("no Button on \"" + *path + "\"");
+  std::string message;
+  bool done = op == "click" ? ui->click(*button, message) : op == "press" ? ui->press(*button, message) : ui->release(*button, message);
+  if (!done) return error(message);
+  return ok();
 }
 
 }  // namespace hopvale

@@ -44,15 +44,19 @@ World::World(WorldSettings settings)
 }
 
 World::~World() {
+  unload_all();
+  for (auto& r : m_routines)
+    if (r.handle) r.handle.destroy();
+  m_routines.clear();
+  m_objects.clear();
+}
+
+void World::unload_all() {
   discard_staging();
   m_unloading = true;
   unload_scene(m_active_scene);
   unload_scene(m_persistent);
   m_unloading = false;
-  for (auto& r : m_routines)
-    if (r.handle) r.handle.destroy();
-  m_routines.clear();
-  m_objects.clear();
 }
 
 // ---------------------------------------------------------------- frame
@@ -303,6 +307,11 @@ GameObject& World::create_object(std::string_view name, Transform* parent) {
   m_objects.push_back(std::make_unique<GameObject>(*this, name));
   GameObject& object = *m_objects.back();
   structure_changed();
+  if (parent != nullptr && frozen(parent->game_object())) {
+    log_error("create_object: ", name, " cannot go under ", parent->game_object().name(),
+              ", which is being destroyed; it becomes a root");
+    parent = nullptr;
+  }
   if (parent != nullptr) {
     GameObject& p = parent->game_object();
     object.m_scene = p.m_scene;
@@ -365,15 +374,33 @@ void World::set_active(GameObject& object, bool active) {
 }
 
 void World::propagate_activation(GameObject& object, bool parent_active) {
+  const std::size_t first = m_activation.size();
+  mark_activation(object, parent_active);
+  run_activation(first);
+}
+
+// First the flags of the whole subtree, then the hooks: an awake that looks up a component in
+// its children (or anywhere in a scene being loaded) finds them active, as in the common engines.
+void World::mark_activation(GameObject& object, bool parent_active) {
   bool now = parent_active && object.m_active_self && object.alive() && object.m_live;
   if (now == object.m_active_in_hierarchy) return;
   object.m_active_in_hierarchy = now;
   if (!now) cancel_routines_of(object);
-  for (std::size_t i = 0; i < object.m_components.size(); ++i) refresh_component(*object.m_components[i]);
-  // A hook above may have changed this object's state again; children follow what it is now.
-  bool for_children = object.active_in_hierarchy();
+  m_activation.emplace_back(&object);
   auto& children = object.transform().children();
-  for (std::size_t i = 0; i < children.size(); ++i) propagate_activation(children[i]->game_object(), for_children);
+  for (std::size_t i = 0; i < children.size(); ++i) mark_activation(children[i]->game_object(), now);
+}
+
+void World::run_activation(std::size_t first) {
+  // Each hook sees the flags as they are when it is called: one that hides an object later in
+  // the range leaves that object's components without hooks. Nested activations run above `end`.
+  const std::size_t end = m_activation.size();
+  for (std::size_t i = first; i < end; ++i) {
+    GameObject* g = m_activation[i].get();
+    if (g == nullptr) continue;
+    for (std::size_t k = 0; k < g->m_components.size(); ++k) refresh_component(*g->m_components[k]);
+  }
+  m_activation.resize(first);
 }
 
 void World::refresh_component(Component& c) {
@@ -475,11 +502,14 @@ private:
 }  // namespace
 
 GameObject* World::instantiate(const GameObject& original, Transform* parent) {
-  return instantiate(original, original.transform().local_position(), original.transform().local_rotation(), parent);
+  const Transform& t = original.transform();
+  if (parent == nullptr) return instantiate(original, t.local_position(), t.local_rotation(), nullptr);
+  return instantiate(original, parent->transform_point(t.local_position()), parent->rotation() * t.local_rotation(),
+                     parent);
 }
 
 GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
-  if (!original.alive() || (parent != nullptr && frozen(parent->game_object()))) return nullptr;
+  if (!original.alive() || m_unloading || (parent != nullptr && frozen(parent->game_object()))) return nullptr;
   std::unordered_map<const Object*, Object*> map;
   GameObject* copy = clone(original, nullptr, map);
   MapRemap remap(map);
@@ -699,7 +729,7 @@ RoutineId World::start_routine(Component& owner, Routine routine) {
     return 0;
   }
   RoutineId id = m_next_routine++;
-  m_routines.push_back({id, Ref<Component>(&owner), routine.release(), 0.0, m_time.m_frame, false, false});
+  m_routines.push_back({id, Ref<Component>(&owner), routine.release(), 0.0, m_time.m_frame, false, false, false});
   resume_at(m_routines.size() - 1);
   return id;
 }
@@ -719,13 +749,14 @@ RoutineId World::start_routine(Component& owner, std::string_view method) {
 void World::resume_at(std::size_t index) {
   Routine::Handle handle = m_routines[index].handle;
   RoutineId id = m_routines[index].id;
-  Routine::Handle outer = m_resuming;
-  m_resuming = handle;
+  // A routine may end another one that is itself resuming further up the stack (it started
+  // this one); that frame must live until it suspends, so a cancel only flags running routines.
+  m_routines[index].running = true;
   handle.resume();
-  m_resuming = outer;
   // The routine may have started others (the vector may have moved) or been cancelled.
   auto it = std::find_if(m_routines.begin(), m_routines.end(), [&](const ActiveRoutine& r) { return r.id == id; });
   if (it == m_routines.end()) return;
+  it->running = false;
   if (it->cancelled || handle.done()) {
     handle.destroy();
     it->handle = nullptr;
@@ -756,7 +787,7 @@ void World::run_routines() {
 
 void World::cancel(ActiveRoutine& r) {
   r.cancelled = true;
-  if (r.handle != nullptr && r.handle != m_resuming) {
+  if (r.handle != nullptr && !r.running) {
     r.handle.destroy();
     r.handle = nullptr;
   }
@@ -864,10 +895,12 @@ void World::commit_staging(int build_index, std::string_view name) {
     });
   for (GameObject* root : m_active_scene.templates) for_subtree(*root, [](GameObject& g) { g.m_scene = k_scene_active; });
   structure_changed();
-  // Every active object awakes (and is enabled) before any starts; starts run in step 1.
-  std::vector<GameObject*> roots = m_active_scene.roots;
-  for (GameObject* root : roots)
-    if (root->alive()) propagate_activation(*root, true);
+  // Every active object awakes (and is enabled) before any starts; starts run in step 1. The
+  // whole scene is marked active before the first awake, so awakes find each other.
+  const std::size_t first = m_activation.size();
+  for (GameObject* root : m_active_scene.roots)
+    if (root->alive()) mark_activation(*root, true);
+  run_activation(first);
   free_destroyed();
 }
 

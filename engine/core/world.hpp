@@ -3,7 +3,8 @@
 // and loads scenes. One world per game; tests make as many as they like (one at a time).
 //
 // One frame (step):
-//   1. start behaviours not yet started, repeating until none is left (a start may show or create objects)
+//   1. start behaviours not yet started, repeating until none is left (a start may show or create objects);
+//      in the order they were enabled, which is scene order for the objects of a scene load
 //   2. the main-thread queue (callbacks posted from other threads)
 //   3. fixed steps while the accumulator allows: fixed_update, then systems (physics step, triggers)
 //   4. systems' input (devices, then UI events)
@@ -121,12 +122,15 @@ public:
   const WorldSettings& settings() const { return m_settings; }
 
   // ---- Objects ----
-  /// A new active root object (or child of `parent`) in the running scene.
+  /// A new active root object (or child of `parent`) in the running scene. A parent being
+  /// destroyed is refused (logged): the object becomes a root.
   GameObject& create_object(std::string_view name, Transform* parent = nullptr);
   /// A deep copy of `original` (a template or a live object) at a world pose; references inside
-  /// the copy point into the copy. Null when called on an object being unloaded.
+  /// the copy point into the copy. The copy wakes at once, its whole subtree active before the
+  /// first awake. Null for a destroyed original or parent, and while a scene unloads (a copy made
+  /// from an unloading object's hooks would belong to no scene).
   GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
-  /// A deep copy keeping the original's local pose, under `parent` (or a root).
+  /// A deep copy whose pose relative to `parent` (or the world) is the original's local pose.
   GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
   /// Destroys a game object (with its subtree) or a component, now or after `delay` scaled seconds.
   void destroy(Object& target, float delay = 0.0f);
@@ -172,6 +176,9 @@ public:
   void load_scene(int index);
   /// Loads scene `index` now (start-up). False with `error` when the scene is bad; nothing changes then.
   bool load_scene_now(int index, std::string& error);
+  /// Unloads every scene, the persistent set included (on_disable, on_destroy, free). The owner calls
+  /// it before destroying the systems the scene's components are registered with.
+  void unload_all();
   /// Build index of the running scene; -1 before the first load.
   int active_scene_index() const { return m_active_build_index; }
   /// Build indices of the scenes loaded so far, in order (the runner reports them).
@@ -262,6 +269,7 @@ private:
     std::uint64_t frame;
     bool frame_wait;
     bool cancelled;
+    bool running = false;  // on the stack now: a cancel only flags it, the frame dies at its next wait
   };
 
   // Hierarchy and activation.
@@ -272,6 +280,8 @@ private:
   void on_parent_changed(GameObject& object);
   void set_active(GameObject& object, bool active);
   void propagate_activation(GameObject& object, bool parent_active);
+  void mark_activation(GameObject& object, bool parent_active);
+  void run_activation(std::size_t first);
   void refresh_component(Component& component);
   void set_component_enabled(Component& component, bool enabled);
   void component_attached(GameObject& object, Component& component);
@@ -321,8 +331,11 @@ private:
   std::vector<DelayedDestroy> m_delayed_destroys;
   std::vector<ActiveRoutine> m_routines;
   RoutineId m_next_routine = 1;
-  Routine::Handle m_resuming;
   bool m_has_destroyed = false;
+
+  // Objects whose active-in-hierarchy flag changed and whose hooks are still to run; nested
+  // activations push above the range of the one that is running.
+  std::vector<Ref<GameObject>> m_activation;
 
   std::vector<System*> m_systems;
   std::unique_ptr<SceneSource> m_scene_source;

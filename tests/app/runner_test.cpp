@@ -101,11 +101,41 @@ TEST_F(Protocol, SceneLoadsAndLogLinesAreReported) {
   EXPECT_TRUE(ask({{"op", "load_scene"}, {"index", 1}})["ok"].get<bool>());
 }
 
-TEST_F(Protocol, InputOperationsRefuseRatherThanPretend) {
-  for (const char* op : {"axis", "button", "key", "click", "press", "release"}) {
-    Json a = ask({{"op", op}});
-    EXPECT_FALSE(a["ok"].get<bool>()) << op;
+TEST_F(Protocol, InputOperationsActThroughTheInputAndUiLayers) {
+  EXPECT_TRUE(ask({{"op", "axis"}, {"name", "Horizontal"}, {"value", 0.5}})["ok"].get<bool>());
+  EXPECT_TRUE(ask({{"op", "button"}, {"name", "Jump"}, {"down", true}})["ok"].get<bool>());
+  EXPECT_TRUE(ask({{"op", "key"}, {"key", "Space"}, {"down", false}})["ok"].get<bool>());
+  struct Refused {
+    Json request;
+    const char* why;
+  } refused[] = {
+      {{{"op", "axis"}, {"name", "Sideways"}, {"value", 1}}, "no axis named"},
+      {{{"op", "axis"}, {"name", "Horizontal"}}, "must be a number"},
+      {{{"op", "button"}, {"name", "Jump"}}, "\"down\""},
+      {{{"op", "key"}, {"key", "NoSuchKey"}, {"down", true}}, "no key named"},
+      {{{"op", "click"}, {"path", "Canvas/Panel"}}, "no Button"},
+      {{{"op", "press"}, {"path", "Nowhere"}}, "no object"},
+      {{{"op", "release"}}, "missing"},
+  };
+  for (const auto& r : refused) {
+    Json a = ask(r.request);
+    EXPECT_FALSE(a["ok"].get<bool>()) << r.request;
+    EXPECT_NE(a["error"].get<std::string>().find(r.why), std::string::npos) << a;
   }
+}
+
+TEST_F(Protocol, ClickRunsTheBindingNextFrameAndAnInactiveButtonRefuses) {
+  const Json close = {{"op", "click"}, {"path", "Canvas/Screen5_Message/CloseButton"}};
+  const Json number = {{"op", "get"}, {"path", "GameController"}, {"component", "Play_code"}, {"field", "number"}};
+  ask({{"op", "step"}, {"frames", 1}});  // the message screen is up
+  EXPECT_TRUE(ask(close)["ok"].get<bool>());
+  EXPECT_EQ(ask(number)["value"], 5);  // queued: it runs in the next frame's input step
+  ask({{"op", "step"}, {"frames", 1}});
+  EXPECT_EQ(ask(number)["value"], 0);
+  ask({{"op", "step"}, {"frames", 1}});  // the message screen is hidden now
+  Json refused = ask(close);
+  EXPECT_FALSE(refused["ok"].get<bool>());
+  EXPECT_NE(refused["error"].get<std::string>().find("inactive"), std::string::npos) << refused;
 }
 
 }  // namespace
