@@ -76,10 +76,9 @@ private:
 
 /// Weak handle to an Object (or a subclass). Reads as null once the target is destroyed.
 /// Checked on every use; never dangles.
+/// T may still be incomplete where the Ref is declared (a behaviour holding a Ref to its own class).
 template <class T>
 class Ref {
-  static_assert(std::is_base_of_v<Object, T> || std::is_same_v<T, Object>);
-
 public:
   Ref() = default;
   Ref(std::nullptr_t) {}
@@ -96,6 +95,8 @@ public:
 
   /// The target, or null when it was destroyed or never set.
   T* get() const {
+    // Checked here rather than at class scope, where T need not be complete yet.
+    static_assert(std::is_base_of_v<Object, T> || std::is_same_v<T, Object>);
     return static_cast<T*>(detail::ObjectRegistry::instance().get(m_index, m_generation));
   }
   T* operator->() const { return get(); }

@@ -7,7 +7,9 @@
 // A started routine runs at once up to its first co_await. A wait counts scaled time and is
 // resumed in step 6 of the frame in which it falls due (after update, after the delayed calls).
 // A routine ends when its object is deactivated or destroyed, or its scene unloads; its frame
-// is destroyed then and never resumed.
+// is destroyed then and never resumed. When that happens while the routine is running (it hid
+// its own object), it runs on to its next co_await and its frame is destroyed there. Disabling
+// only the behaviour does not end it.
 
 #include <coroutine>
 #include <exception>

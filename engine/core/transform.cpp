@@ -178,6 +178,12 @@ void Transform::set_parent(Transform* new_parent, bool keep_world_pose) {
   }
   World& world = m_object->world();
   if (world.frozen(*m_object)) return;
+  if (new_parent != nullptr && world.frozen(*new_parent->m_object)) {
+    // It would be freed under the child, which is not being destroyed.
+    log_error("set_parent: ", m_object->name(), " cannot go under ", new_parent->m_object->name(),
+              ", which is being destroyed");
+    return;
+  }
   Vec3 world_position = position();
   Quat world_rotation = rotation();
   Vec3 world_scale = lossy_scale();

@@ -83,7 +83,8 @@ public:
   std::size_t sibling_index() const;
 
   /// Re-parents at once; keeps the world pose unless `keep_world_pose` is false.
-  /// Null makes the object a root of its scene. A parent inside the object's own subtree is refused.
+  /// Null makes the object a root of its scene. A parent inside the object's own subtree, or one
+  /// being destroyed, is refused (logged).
   void set_parent(Transform* new_parent, bool keep_world_pose = true);
 
   /// Bumped on every write to this transform (not its parents); physics uses it to spot teleports.
