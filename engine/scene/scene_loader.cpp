@@ -17,8 +17,9 @@ constexpr int k_format = 1;
 constexpr std::size_t k_max_errors = 200;
 // Deeper hierarchies are refused rather than recursed into: a hostile file must not exhaust the stack.
 constexpr int k_max_depth = 100;
-// Templates may hold instances of templates, so a short file could ask for billions of copies;
-// instances of one file copy at most this many objects, components and 64-byte pieces of field values.
+// Templates may hold instances of templates, so a short file could ask for billions of copies.
+// A template weighs the JSON values that define it (strings by their length) plus the copies made
+// inside it; the instances of one file copy at most this much in all.
 constexpr std::size_t k_max_copied = 100000;
 
 std::unordered_map<std::string, AssetFileLoader>& asset_loaders() {
@@ -40,12 +41,46 @@ bool parse_json(const std::string& text, Json& out, std::string& error) {
   try {
     out = Json::parse(text);
     return true;
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     std::string what = e.what();
     auto colon = what.find("] ");
     error = colon == std::string::npos ? what : what.substr(colon + 2);
+    // A number too large for a double ("1e400") comes without its place: find it in the text.
+    auto open = error.find('\''), close = error.rfind('\'');
+    if (e.id == 406 && open != std::string::npos && close > open + 1) {
+      auto at = text.find(error.substr(open + 1, close - open - 1));
+      if (at != std::string::npos) {
+        auto line_start = text.rfind('\n', at);
+        std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        std::size_t column = line_start == std::string::npos ? at + 1 : at - line_start;
+        error = "parse error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + error;
+      }
+    }
     return false;
   }
+}
+
+// Values in a document, a string also counting one per 64 bytes; without recursion, as the
+// document may nest as deep as the parser allows.
+std::size_t json_weight(const Json& document) {
+  std::size_t weight = 0;
+  std::vector<const Json*> stack{&document};
+  while (!stack.empty()) {
+    const Json* j = stack.back();
+    stack.pop_back();
+    weight += 1;
+    if (j->is_string())
+      weight += j->get_ref<const std::string&>().size() / 64;
+    else if (j->is_structured())
+      for (const Json& element : *j) stack.push_back(&element);
+  }
+  return weight;
+}
+
+int height_of(const GameObject& object) {
+  int height = 0;
+  for (const Transform* child : object.transform().children()) height = std::max(height, height_of(child->game_object()));
+  return height + 1;
 }
 
 // Pointer-style JSON path pieces ("/objects/3/components/0").
@@ -321,8 +356,11 @@ private:
     for (std::size_t i = 0; i < it->size(); ++i) {
       std::string path = index_path("/templates", i);
       std::size_t first_pending = m_pending.size();
+      std::size_t copied_before = m_copied;
       GameObject* root = build_object((*it)[i], path, nullptr, nullptr, 0);
       if (root == nullptr) continue;
+      // Built under the depth limit, so measuring its height recurses a bounded way.
+      m_copy_costs[root] = {json_weight((*it)[i]) + (m_copied - copied_before), height_of(*root)};
       if (m_world.find_template(root->name()) != nullptr) fail(key_path(path, "name"), "a second template named \"" + root->name() + "\"");
       m_world.make_template(*root);
       // A template's fields are set before anything copies it.
@@ -354,13 +392,14 @@ private:
       GameObject* tmpl = m_world.find_template(inst->get<std::string>());
       if (tmpl == nullptr)
         return fail(key_path(path, "instance"), "no template named \"" + inst->get<std::string>() + "\""), nullptr;
-      const CopyCost& cost = copy_cost(*tmpl);
+      auto known = m_copy_costs.find(tmpl);
+      const CopyCost cost = known != m_copy_costs.end() ? known->second : CopyCost{1, height_of(*tmpl)};
       if (depth + cost.height > k_max_depth)
         return fail(key_path(path, "instance"), "objects nest deeper than " + std::to_string(k_max_depth) + " levels"), nullptr;
       if (cost.parts > k_max_copied - m_copied) {
         if (!std::exchange(m_copy_limit_reported, true))
-          fail(key_path(path, "instance"), "instances would copy more than " + std::to_string(k_max_copied) +
-                                               " objects, components and values in all");
+          fail(key_path(path, "instance"),
+               "instances would copy more than " + std::to_string(k_max_copied) + " values of templates in all");
         return nullptr;
       }
       m_copied += cost.parts;
@@ -423,29 +462,6 @@ private:
     std::size_t parts = 0;
     int height = 0;
   };
-
-  // What copying a template costs; templates are built under the same limits, so this recursion is bounded.
-  static CopyCost measure(const GameObject& object) {
-    CopyCost cost{1, 1};
-    for (std::size_t i = 0; i < object.component_count(); ++i) {
-      const Component& c = object.component(i);
-      cost.parts += 1;
-      for (const FieldInfo& f : c.class_info().fields)
-        cost.parts += f.get(c).dump(-1, ' ', false, Json::error_handler_t::replace).size() / 64;
-    }
-    for (const Transform* child : object.transform().children()) {
-      CopyCost sub = measure(child->game_object());
-      cost.parts += sub.parts;
-      cost.height = std::max(cost.height, sub.height + 1);
-    }
-    return cost;
-  }
-
-  const CopyCost& copy_cost(const GameObject& tmpl) {
-    auto it = m_copy_costs.find(&tmpl);
-    if (it == m_copy_costs.end()) it = m_copy_costs.emplace(&tmpl, measure(tmpl)).first;
-    return it->second;
-  }
 
   void build_component(const Json& j, const std::string& path, GameObject& object, GameObject* scope) {
     if (!j.is_object()) return void(fail(path, "expected an object"));

@@ -34,7 +34,7 @@
 //
 // Limits, so that no file can exhaust the stack or memory: objects nest at most 100 levels deep
 // (instances counted with their template's levels), and the instances of one file copy at most
-// 100000 objects, components and 64-byte pieces of field values in all.
+// 100000 JSON values of template definitions in all (a string counting one more per 64 bytes).
 //
 // Loading checks everything before anything goes live: an unknown class or field, a value of the
 // wrong type or range, a reference that resolves to nothing, a failed class check (such as a
