@@ -3,8 +3,10 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 30
 
-.PHONY: deps configure build run headless test test-asan test-tsan bench clean
+.PHONY: deps configure build run headless test test-asan test-tsan bench fuzz clean
 
 deps:
 	./scripts/install-deps.sh
@@ -36,5 +38,18 @@ test-tsan: deps
 bench: build
 	./$(BUILD)/bench/hopvale_bench
 
+# Each fuzz target runs FUZZ_TIME seconds from its seeds in fuzz/corpus/; what it learns stays in
+# $(FUZZ_BUILD)/corpus/ and any crashing input is written to $(FUZZ_BUILD)/.
+FUZZ_RUN = -max_total_time=$(FUZZ_TIME) -artifact_prefix=$(FUZZ_BUILD)/
+fuzz:
+	./scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DHOPVALE_FUZZ=ON -DHOPVALE_TESTS=OFF -DHOPVALE_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target scene_fuzz store_fuzz protocol_fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus/scene_fuzz $(FUZZ_BUILD)/corpus/store_fuzz $(FUZZ_BUILD)/corpus/protocol_fuzz
+	./$(FUZZ_BUILD)/fuzz/scene_fuzz $(FUZZ_RUN) -dict=fuzz/scene.dict $(FUZZ_BUILD)/corpus/scene_fuzz fuzz/corpus/scene_fuzz
+	./$(FUZZ_BUILD)/fuzz/store_fuzz $(FUZZ_RUN) $(FUZZ_BUILD)/corpus/store_fuzz fuzz/corpus/store_fuzz
+	./$(FUZZ_BUILD)/fuzz/protocol_fuzz $(FUZZ_RUN) -dict=fuzz/protocol.dict $(FUZZ_BUILD)/corpus/protocol_fuzz fuzz/corpus/protocol_fuzz
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,61 @@
+// Bytes as control-protocol lines, answered by the headless runner against the real scenes with
+// an in-memory store: every line gets one JSON answer and nothing crashes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/game_host.hpp"
+#include "app/runner.hpp"
+#include "engine/core/log.hpp"
+
+namespace {
+
+// Long runs teach the fuzzer nothing a short one does not, and would stall it.
+constexpr long long k_max_frames = 120;
+constexpr int k_max_lines = 64;
+
+std::string bounded(std::string_view line) {
+  hv::Json request = hv::Json::parse(line.begin(), line.end(), nullptr, false);
+  if (!request.is_object()) return std::string(line);
+  auto frames = request.find("frames");
+  if (frames != request.end() && frames->is_number_integer() && frames->get<long long>() > k_max_frames) {
+    *frames = k_max_frames;
+    return request.dump(-1, ' ', false, hv::Json::error_handler_t::replace);
+  }
+  return std::string(line);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  hv::set_log_to_stderr(false);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const hopvale::HostSettings settings = [] {
+    hopvale::HostSettings s;
+    s.scenes_dir = hopvale::GameHost::default_scenes_dir();
+    s.in_memory_store = true;
+    return s;
+  }();
+  hopvale::GameHost host(settings);
+  if (!host.ok()) std::abort();  // the authored build list must load
+  std::string error;
+  if (!host.start(1, error)) std::abort();
+  hopvale::Runner runner(host);
+
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (int n = 0; n < k_max_lines && !input.empty() && !runner.quit_requested(); ++n) {
+    auto end = input.find('\n');
+    std::string_view line = input.substr(0, end);
+    input = end == std::string_view::npos ? std::string_view{} : input.substr(end + 1);
+    std::string answer = runner.handle(bounded(line));
+    hv::Json parsed = hv::Json::parse(answer, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("ok") || answer.find('\n') != std::string::npos) std::abort();
+  }
+  return 0;
+}
