@@ -52,8 +52,13 @@ std::vector<const ClassInfo*> ClassRegistry::all() const {
 const ClassInfo& ClassRegistry::insert(std::unique_ptr<ClassInfo> info) {
   const ClassInfo& ref = *info;
   m_by_type[info->type] = &ref;
-  if (info->factory) m_by_name[info->name] = &ref;  // only creatable classes are found by name
-  else m_by_name.emplace(info->name, &ref);
+  if (info->bare) {
+    // Found by type only: a bare entry's name is the compiler's, not a scene's.
+  } else if (info->factory) {
+    m_by_name[info->name] = &ref;  // only creatable classes are found by name
+  } else {
+    m_by_name.emplace(info->name, &ref);
+  }
   m_classes.push_back(std::move(info));
   return ref;
 }

@@ -284,6 +284,7 @@ struct ClassInfo {
   std::uint32_t hook_mask = 0;
   bool behaviour = false;
   bool component = false;  ///< Derives from Component (else an asset).
+  bool bare = false;       ///< Made by info_for<T>() for a class nobody has registered (yet).
   /// Checks a component after its fields were read from a scene (e.g. a non-positive maximum).
   std::function<bool(const Object&, std::string& error)> validate;
 
@@ -445,7 +446,20 @@ public:
   /// Registers T under `name` with its describe(); registering again is a no-op.
   template <class T>
   const ClassInfo& add(std::string_view name) {
-    if (const ClassInfo* existing = find(typeid(T))) return *existing;
+    if (const ClassInfo* existing = find(typeid(T))) {
+      if (!existing->bare) return *existing;
+      // Components made before the class was registered point at this entry: describe it in place.
+      ClassInfo& info = *m_bare_owned.at(existing->type);
+      info.bare = false;
+      info.name = std::string(name);
+      if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+        info.factory = [] { return std::unique_ptr<Object>(std::make_unique<T>()); };
+      Describer<T> d(info);
+      T::describe(d);
+      m_bare_owned.erase(existing->type);
+      m_by_name[info.name] = &info;
+      return info;
+    }
     auto info = std::make_unique<ClassInfo>();
     info->name = std::string(name);
     info->type = typeid(T);
@@ -471,6 +485,8 @@ public:
     info->hook_mask = detail::hook_mask_of<T>();
     info->behaviour = std::is_base_of_v<Behaviour, T>;
     info->component = std::is_base_of_v<Component, T>;
+    info->bare = true;
+    m_bare_owned[info->type] = info.get();
     return insert(std::move(info));
   }
   std::vector<const ClassInfo*> all() const;
@@ -481,6 +497,7 @@ private:
   std::vector<std::unique_ptr<ClassInfo>> m_classes;
   std::unordered_map<std::string, const ClassInfo*> m_by_name;
   std::unordered_map<std::type_index, const ClassInfo*> m_by_type;
+  std::unordered_map<std::type_index, ClassInfo*> m_bare_owned;  // entries add<T>() may still describe
 };
 
 namespace detail {
