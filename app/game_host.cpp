@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ads/register.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/register.hpp"
 #include "engine/ui/register.hpp"
@@ -14,13 +15,17 @@ void register_all_types() {
   hv::register_ui_types();
   hv::register_render_types();
   register_levelflow_types();
+  register_ads_types();
 }
 
 // The systems a world runs with; each attaches itself to the world it is given.
 class GameHost::Systems {
 public:
   // Order matters: systems run their phase hooks in the order they attach.
-  Systems(hv::World& world, hv::Store& store) : m_input(world), m_ui(world), m_commit(world, store) {}
+  Systems(hv::World& world, hv::Store& store, const hv::AdNetworkSystemSettings& ads)
+      : m_input(world), m_ui(world), m_ads(world, ads), m_commit(world, store) {}
+
+  hv::AdNetworkSystem& ads() { return m_ads; }
 
 private:
   // Step 10: one transaction per frame with changes, none otherwise.
@@ -39,6 +44,7 @@ private:
 
   hv::Input m_input;
   hv::UiSystem m_ui;
+  hv::AdNetworkSystem m_ads;
   StoreCommit m_commit;
 };
 
@@ -57,7 +63,7 @@ GameHost::GameHost(const HostSettings& settings) : m_settings(settings) {
   m_services = services.get();
   m_world->set_services(std::move(services));
   m_world->set_store(m_store.get());
-  m_systems = std::make_unique<Systems>(*m_world, *m_store);
+  m_systems = std::make_unique<Systems>(*m_world, *m_store, settings.ads);
 
   auto loader = std::make_unique<hv::SceneLoader>(settings.scenes_dir);
   if (!loader->ok()) m_error = loader->error();
@@ -72,6 +78,15 @@ GameHost::~GameHost() {
   m_world.reset();
   m_store.reset();
 }
+
+hv::AdNetworkSystemSettings default_ad_settings() {
+  hv::AdNetworkSystemSettings ads;
+  ads.network.init_latency = 0.25f;
+  ads.network.load_latency = 0.5f;
+  return ads;
+}
+
+hv::AdNetworkSystem& GameHost::ads() { return m_systems->ads(); }
 
 bool GameHost::start(int index, std::string& error) {
   if (!ok()) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/adnet/ad_network_system.hpp"
 #include "engine/core/world.hpp"
 #include "engine/scene/scene_loader.hpp"
 #include "engine/store/store.hpp"
@@ -18,12 +19,16 @@ namespace hopvale {
 /// Registers every engine and game class with the class registry (idempotent).
 void register_all_types();
 
+/// Headless ad defaults: everything fills, short latencies, the user watches every ad to its end.
+hv::AdNetworkSystemSettings default_ad_settings();
+
 struct HostSettings {
   std::filesystem::path scenes_dir;               ///< Folder holding build.json.
   std::optional<std::filesystem::path> data_dir;  ///< --data-dir; else HOPVALE_DATA_DIR, else the XDG default.
   bool in_memory_store = false;                   ///< Tests: nothing touches the disk.
   float frame_time = 1.0f / 60.0f;                ///< Fixed frame time of headless frames, seconds.
   std::uint64_t seed = 0x5EED;
+  hv::AdNetworkSystemSettings ads = default_ad_settings();  ///< The local ad network's fill, latencies and user.
 };
 
 class GameHost {
@@ -43,6 +48,8 @@ public:
   hv::World& world() { return *m_world; }
   hv::Store& store() { return *m_store; }
   hv::RecordingServices& services() { return *m_services; }
+  /// The ad networks the ads behaviours reach; what they showed is in ads().network().shown().
+  hv::AdNetworkSystem& ads();
   const HostSettings& settings() const { return m_settings; }
 
   /// The default scenes folder: HOPVALE_SCENES_DIR, else scenes/ beside the source tree the binary was built from.

@@ -240,10 +240,16 @@ hv::Json Runner::op_load_scene(const hv::Json& request) {
 
 hv::Json Runner::op_services() {
   const hv::RecordingServices& s = m_host.services();
+  hv::Json ads = hv::Json::array();
+  for (const hv::ShownAd& ad : m_host.ads().network().shown())
+    ads.push_back({{"kind", std::string(hv::to_string(ad.kind))},
+                   {"unit", ad.unit},
+                   {"result", std::string(hv::to_string(ad.result))}});
   return hv::Json{{"ok", true},
                   {"quits", s.quits()},
                   {"links", s.urls()},
                   {"scene_loads", m_host.world().scene_load_log()},
+                  {"ads", std::move(ads)},
                   {"platform", std::string(hv::to_string(s.platform()))}};
 }
 
