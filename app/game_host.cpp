@@ -3,6 +3,12 @@
 #include <cstdlib>
 
 #include "ads/register.hpp"
+#include "engine/anim/animation_system.hpp"
+#include "engine/anim/animator_controller.hpp"
+#include "engine/anim/register.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_system.hpp"
+#include "engine/audio/register.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/register.hpp"
 #include "engine/ui/register.hpp"
@@ -14,6 +20,10 @@ namespace hopvale {
 void register_all_types() {
   hv::register_ui_types();
   hv::register_render_types();
+  hv::register_anim_types();
+  hv::register_audio_types();
+  hv::register_asset_loader("AnimatorController", hv::load_animator_controller);
+  hv::register_asset_loader("AudioClip", hv::load_audio_clip);
   register_levelflow_types();
   register_ads_types();
 }
@@ -23,7 +33,8 @@ class GameHost::Systems {
 public:
   // Order matters: systems run their phase hooks in the order they attach.
   Systems(hv::World& world, hv::Store& store, const hv::AdNetworkSystemSettings& ads)
-      : m_input(world), m_ui(world), m_ads(world, ads), m_commit(world, store) {}
+      : m_input(world), m_ui(world), m_animation(world), m_audio(world, m_audio_backend), m_ads(world, ads),
+        m_commit(world, store) {}
 
   hv::AdNetworkSystem& ads() { return m_ads; }
 
@@ -44,6 +55,9 @@ private:
 
   hv::Input m_input;
   hv::UiSystem m_ui;
+  hv::AnimationSystem m_animation;
+  hv::RecordingAudioBackend m_audio_backend;  // headless: silent, recorded; outlives the audio system
+  hv::AudioSystem m_audio;
   hv::AdNetworkSystem m_ads;
   StoreCommit m_commit;
 };
