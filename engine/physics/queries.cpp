@@ -1,0 +1,280 @@
+// Ray casts, sphere casts and sphere overlaps. None allocates: Bullet's broadphase ray walk keeps its
+// stack, compounds are built without child trees, and the scratch lists here are reused.
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "engine/physics/detail/bullet_world.hpp"
+
+namespace hv {
+
+using namespace bt;
+using detail::BodyEntry;
+using detail::ColliderEntry;
+
+namespace {
+
+constexpr float k_max_query_distance = 1e5f;
+
+bool valid_cast(Vec3 direction, float max_distance, Vec3& unit, float& length) {
+  const float d = glm::length(direction);
+  if (!(d > k_min_length) || !std::isfinite(d) || !(max_distance > 0.0f)) return false;
+  unit = direction / d;
+  length = std::min(max_distance, k_max_query_distance);
+  return true;
+}
+
+int query_groups(QueryTriggers triggers) { return triggers == QueryTriggers::ignore ? g_solid : g_all; }
+
+Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+  // Ericson, Real-Time Collision Detection, 5.1.5.
+  const Vec3 ab = b - a, ac = c - a, ap = p - a;
+  const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+  if (d1 <= 0.0f && d2 <= 0.0f) return a;
+  const Vec3 bp = p - b;
+  const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+  if (d3 >= 0.0f && d4 <= d3) return b;
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) return a + ab * (d1 / (d1 - d3));
+  const Vec3 cp = p - c;
+  const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+  if (d6 >= 0.0f && d5 <= d6) return c;
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) return a + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.0f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+struct SphereTriangleTest final : btTriangleCallback {
+  Vec3 center;
+  float radius_sq;
+  bool touched = false;
+  void processTriangle(btVector3* t, int, int) override {
+    if (touched) return;
+    const Vec3 q = closest_on_triangle(center, from_bt(t[0]), from_bt(t[1]), from_bt(t[2]));
+    const Vec3 d = q - center;
+    touched = glm::dot(d, d) <= radius_sq;
+  }
+};
+
+// Whether a sphere (world centre and radius) overlaps or touches a leaf shape placed at `pose`.
+bool sphere_touches(const btCollisionShape& shape, const btTransform& pose, Vec3 center, float radius) {
+  const Vec3 local = from_bt(pose.invXform(to_bt(center)));
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const Vec3 half = from_bt(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin());
+      const Vec3 d = local - glm::clamp(local, -half, half);
+      return glm::dot(d, d) <= radius * radius;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const float r = radius + static_cast<const btSphereShape&>(shape).getRadius();
+      return glm::dot(local, local) <= r * r;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      const int axis = capsule.getUpAxis();
+      Vec3 nearest{0.0f};
+      nearest[axis] = std::clamp(local[axis], -capsule.getHalfHeight(), capsule.getHalfHeight());
+      const float r = radius + capsule.getRadius();
+      const Vec3 d = local - nearest;
+      return glm::dot(d, d) <= r * r;
+    }
+    case SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE: {
+      SphereTriangleTest test;
+      test.center = local;
+      test.radius_sq = radius * radius;
+      const btVector3 extent(radius, radius, radius);
+      static_cast<const btScaledBvhTriangleMeshShape&>(shape).processAllTriangles(&test, to_bt(local) - extent,
+                                                                                  to_bt(local) + extent);
+      return test.touched;
+    }
+    default: return false;
+  }
+}
+
+struct OverlapCollector final : btDbvt::ICollide {
+  const PhysicsWorld::Impl& impl;
+  Vec3 center;
+  float radius;
+  int layer_mask;
+  int groups;
+  std::vector<std::int32_t>& out;
+
+  OverlapCollector(const PhysicsWorld::Impl& i, Vec3 c, float r, int layers, int g, std::vector<std::int32_t>& o)
+      : impl(i), center(c), radius(r), layer_mask(layers), groups(g), out(o) {}
+
+  void Process(const btDbvtNode* leaf) override {
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+    if ((proxy->m_collisionFilterGroup & groups) == 0) return;
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (object->getUserIndex() >= 0) {
+      const std::int32_t ci = object->getUserIndex();
+      if (impl.layer_ok(ci, layer_mask) && sphere_touches(*object->getCollisionShape(), object->getWorldTransform(), center, radius))
+        out.push_back(ci);
+      return;
+    }
+    const BodyEntry& b = impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
+    for (std::size_t i = 0; i < b.children.size(); ++i) {
+      const std::int32_t ci = b.children[i];
+      const btTransform pose = object->getWorldTransform() * b.compound->getChildTransform(static_cast<int>(i));
+      if (impl.layer_ok(ci, layer_mask) && sphere_touches(*b.compound->getChildShape(static_cast<int>(i)), pose, center, radius))
+        out.push_back(ci);
+    }
+  }
+};
+
+struct RayCallback final : btCollisionWorld::RayResultCallback {
+  const PhysicsWorld::Impl& impl;
+  int layer_mask;
+  std::int32_t entry = -1;
+  btVector3 normal;
+
+  RayCallback(const PhysicsWorld::Impl& i, int layers, int groups) : impl(i), layer_mask(layers) {
+    m_collisionFilterMask = groups;
+    // Mesh triangles are one-sided, so a ray from under the ground does not hit it.
+    m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+    const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+    const std::int32_t ci = impl.entry_of(r.m_collisionObject, child);
+    // The layer is checked on hits only: reading it for every candidate would cost more than the test.
+    if (ci < 0 || !impl.layer_ok(ci, layer_mask)) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    entry = ci;
+    normal = r.m_hitNormalLocal;
+    if (!normal_in_world) {
+      // Mesh hits come in the mesh's unscaled space; its scale bends normals the inverse way.
+      btVector3 n = r.m_hitNormalLocal;
+      if (const auto* shape = r.m_collisionObject->getCollisionShape();
+          shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+        n = n / shape->getLocalScaling();
+      normal = r.m_collisionObject->getWorldTransform().getBasis() * n;
+    }
+    return r.m_hitFraction;
+  }
+};
+
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+  const PhysicsWorld::Impl& impl;
+  int layer_mask;
+  const std::vector<std::int32_t>& skip;
+  std::int32_t entry = -1;
+  btVector3 point, normal;
+
+  SweepCallback(const PhysicsWorld::Impl& i, int layers, int groups, const std::vector<std::int32_t>& s)
+      : impl(i), layer_mask(layers), skip(s) {
+    m_collisionFilterMask = groups;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+    // Bullet reports a sweep that starts inside a shape at fraction 0; those colliders are skipped
+    // (all of them are in `skip` already, this also drops grazing starts).
+    if (r.m_hitFraction <= 1e-7f) return m_closestHitFraction;
+    const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+    const std::int32_t ci = impl.entry_of(r.m_hitCollisionObject, child);
+    if (ci < 0 || !impl.layer_ok(ci, layer_mask)) return m_closestHitFraction;
+    if (std::find(skip.begin(), skip.end(), ci) != skip.end()) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    entry = ci;
+    point = r.m_hitPointLocal;
+    normal = normal_in_world ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+}  // namespace
+
+std::int32_t PhysicsWorld::Impl::entry_of(const btCollisionObject* object, int child) const {
+  if (object->getUserIndex() >= 0) return object->getUserIndex();
+  const int bi = object->getUserIndex2();
+  if (bi < 0 || child < 0) return -1;
+  const BodyEntry& b = bodies[static_cast<std::size_t>(bi)];
+  return static_cast<std::size_t>(child) < b.children.size() ? b.children[static_cast<std::size_t>(child)] : -1;
+}
+
+bool PhysicsWorld::Impl::layer_ok(std::int32_t ci, int layer_mask) const {
+  const int layer = colliders[static_cast<std::size_t>(ci)].collider->game_object().layer();
+  return ((static_cast<unsigned>(layer_mask) >> layer) & 1u) != 0;
+}
+
+void PhysicsWorld::Impl::collect_overlaps(Vec3 center, float radius, int layer_mask, int groups,
+                                          std::vector<std::int32_t>& out) {
+  out.clear();
+  OverlapCollector collector(*this, center, radius, layer_mask, groups, out);
+  const btDbvtVolume volume = btDbvtVolume::FromCR(to_bt(center), radius);
+  for (const btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, volume, node_stack, collector);
+}
+
+void PhysicsWorld::Impl::fill_hit(RaycastHit& hit, std::int32_t ci, Vec3 point, Vec3 normal, float distance) const {
+  const ColliderEntry& e = colliders[static_cast<std::size_t>(ci)];
+  hit.collider = e.collider;
+  hit.object = &e.collider->game_object();
+  hit.rigidbody = e.body >= 0 ? bodies[static_cast<std::size_t>(e.body)].rigidbody : nullptr;
+  hit.point = point;
+  hit.normal = normalized_or_zero(normal);
+  hit.distance = distance;
+}
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit, int layer_mask,
+                           QueryTriggers triggers) {
+  Vec3 unit;
+  float length = 0.0f;
+  if (!valid_cast(direction, max_distance, unit, length)) return false;
+  Impl& impl = *m_impl;
+  impl.sync();
+  const btVector3 from = to_bt(origin), to = to_bt(origin + unit * length);
+  RayCallback callback(impl, layer_mask, query_groups(triggers));
+  impl.dynamics.rayTest(from, to, callback);
+  if (callback.entry < 0) return false;
+  const float distance = callback.m_closestHitFraction * length;
+  impl.fill_hit(hit, callback.entry, origin + unit * distance, from_bt(callback.normal), distance);
+  return true;
+}
+
+bool PhysicsWorld::spherecast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit, float max_distance,
+                              int layer_mask, QueryTriggers triggers) {
+  Vec3 unit;
+  float length = 0.0f;
+  if (!valid_cast(direction, max_distance, unit, length) || !(radius > 0.0f) || !std::isfinite(radius)) return false;
+  Impl& impl = *m_impl;
+  impl.sync();
+  const int groups = query_groups(triggers);
+  impl.collect_overlaps(origin, radius, layer_mask, groups, impl.overlap_scratch);
+  impl.cast_sphere.setUnscaledRadius(radius);
+  const btTransform from(btQuaternion::getIdentity(), to_bt(origin));
+  const btTransform to(btQuaternion::getIdentity(), to_bt(origin + unit * length));
+  SweepCallback callback(impl, layer_mask, groups, impl.overlap_scratch);
+  impl.dynamics.convexSweepTest(&impl.cast_sphere, from, to, callback);
+  if (callback.entry < 0) return false;
+  impl.fill_hit(hit, callback.entry, from_bt(callback.point), from_bt(callback.normal),
+                callback.m_closestHitFraction * length);
+  return true;
+}
+
+int PhysicsWorld::overlap_sphere(Vec3 center, float radius, std::vector<Collider*>& out, int layer_mask,
+                                 QueryTriggers triggers) {
+  out.clear();
+  if (!(radius >= 0.0f) || !std::isfinite(radius)) return 0;
+  Impl& impl = *m_impl;
+  impl.sync();
+  impl.collect_overlaps(center, radius, layer_mask, query_groups(triggers), impl.overlap_scratch);
+  std::vector<std::int32_t>& found = impl.overlap_scratch;
+  std::sort(found.begin(), found.end(), [&](std::int32_t a, std::int32_t b) {
+    return impl.colliders[static_cast<std::size_t>(a)].order < impl.colliders[static_cast<std::size_t>(b)].order;
+  });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (std::int32_t ci : found) out.push_back(impl.colliders[static_cast<std::size_t>(ci)].collider);
+  return static_cast<int>(out.size());
+}
+
+}  // namespace hv

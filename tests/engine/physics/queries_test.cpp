@@ -1,0 +1,278 @@
+// Ray casts, sphere casts and overlaps: what they hit, what they leave out, and that they see the
+// scene as it is at the moment of the call.
+
+#include <functional>
+
+#include "physics_fixture.hpp"
+
+namespace hv::test {
+namespace {
+
+constexpr float k_eps = 1e-3f;
+
+// ---------------------------------------------------------------- starting inside
+
+enum class Cast { ray, sphere };
+struct InsideCase {
+  const char* name;
+  ShapeKind shape;
+  Cast cast;
+};
+
+class CastFromInside : public ::testing::TestWithParam<InsideCase> {};
+
+TEST_P(CastFromInside, SkipsTheColliderItStartsInAndHitsTheNextOne) {
+  PhysicsScene s;
+  GameObject& inner = s.spawn("Inner");
+  switch (GetParam().shape) {
+    case ShapeKind::box: inner.add_component<BoxCollider>(); break;
+    case ShapeKind::sphere: inner.add_component<SphereCollider>(); break;
+    default: inner.add_component<CapsuleCollider>(); break;
+  }
+  s.box("Wall", {3.0f, 0.0f, 0.0f});
+  RaycastHit hit;
+  // From the centre and from off-centre, as the rabbit's ground ray starts inside its own capsule.
+  for (Vec3 origin : {Vec3{0.0f}, Vec3{0.2f, 0.3f, -0.1f}}) {
+    const bool found = GetParam().cast == Cast::ray ? s.physics.raycast(origin, k_right, 10.0f, hit)
+                                                    : s.physics.spherecast(origin, 0.2f, k_right, hit, 10.0f);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(hit.object->name(), "Wall");
+    const float expected = 2.5f - origin.x - (GetParam().cast == Cast::sphere ? 0.2f : 0.0f);
+    EXPECT_NEAR(hit.distance, expected, 1e-2f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CastFromInside,
+                         ::testing::Values(InsideCase{"BoxRay", ShapeKind::box, Cast::ray},
+                                           InsideCase{"SphereRay", ShapeKind::sphere, Cast::ray},
+                                           InsideCase{"CapsuleRay", ShapeKind::capsule, Cast::ray},
+                                           InsideCase{"BoxSphereCast", ShapeKind::box, Cast::sphere},
+                                           InsideCase{"SphereSphereCast", ShapeKind::sphere, Cast::sphere},
+                                           InsideCase{"CapsuleSphereCast", ShapeKind::capsule, Cast::sphere}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(SphereCast, SkipsEveryColliderTheSphereOverlapsAtItsStart) {
+  PhysicsScene s;
+  s.box("Touching", {0.0f, -0.45f, 0.0f}, {4.0f, 0.5f, 4.0f});  // overlaps the start sphere from below
+  s.box("Far", {0.0f, 0.0f, 5.0f});
+  RaycastHit hit;
+  ASSERT_TRUE(s.physics.spherecast({0.0f, 0.0f, 0.0f}, 0.5f, k_forward, hit, 10.0f));
+  EXPECT_EQ(hit.object->name(), "Far");
+  EXPECT_NEAR(hit.distance, 4.0f, 1e-2f);
+  EXPECT_NEAR(hit.point.z, 4.5f, 1e-2f);
+  EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+}
+
+TEST(SphereCast, SkipsAMeshItStartsInEvenWhereTheMeshLiesFurtherAlong) {
+  PhysicsScene s;
+  // A hollow box of triangles; the sphere starts on its floor and moves towards its wall.
+  GameObject& room = s.spawn("Room", {0.0f, 2.0f, 0.0f});
+  room.transform().set_local_scale(Vec3{4.0f});
+  room.add_component<MeshCollider>().set_mesh("box");
+  s.box("Outside", {0.0f, 0.5f, 4.0f});
+  RaycastHit hit;
+  ASSERT_TRUE(s.physics.spherecast({0.0f, 0.3f, 0.0f}, 0.4f, k_forward, hit, 10.0f));
+  EXPECT_EQ(hit.object->name(), "Outside");
+}
+
+// ---------------------------------------------------------------- what a hit holds
+
+TEST(Raycast, ReportsTheClosestHitWithItsColliderObjectBodyPointNormalAndDistance) {
+  PhysicsScene s;
+  s.ground();
+  Rigidbody& crate = s.body_box("Crate", {0.0f, 0.5f, 0.0f});
+  crate.use_gravity = false;
+  s.box("Behind", {0.0f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.5f});
+  RaycastHit hit;
+  ASSERT_TRUE(s.ray({0.0f, 5.0f, 0.0f}, {0.0f, -2.0f, 0.0f}, hit));  // direction need not be unit length
+  EXPECT_EQ(hit.object, &crate.game_object());
+  EXPECT_EQ(hit.collider, crate.game_object().get_component<Collider>());
+  EXPECT_EQ(hit.rigidbody, &crate);
+  EXPECT_NEAR(hit.point.y, 1.0f, k_eps);
+  EXPECT_NEAR(hit.normal.y, 1.0f, k_eps);
+  EXPECT_NEAR(hit.distance, 4.0f, k_eps);
+
+  ASSERT_TRUE(s.ray({5.0f, 5.0f, 0.0f}, k_down, hit));
+  EXPECT_EQ(hit.object->name(), "Ground");
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  EXPECT_FALSE(s.ray({5.0f, 5.0f, 0.0f}, k_down, hit, 4.9f)) << "the ground is beyond max_distance";
+  EXPECT_FALSE(s.ray({5.0f, 5.0f, 0.0f}, Vec3{0.0f}, hit)) << "a zero direction hits nothing";
+}
+
+// ---------------------------------------------------------------- layers and triggers
+
+TEST(QueryLayers, TheDefaultMaskLeavesOutIgnoreRaycastAndAMaskPicksLayers) {
+  PhysicsScene s;
+  s.ground();
+  GameObject& hidden = s.box("Hidden", {0.0f, 1.0f, 0.0f});
+  hidden.set_layer(s.world.layer_from_name("Ignore Raycast"));
+  GameObject& walls = s.box("Wall", {0.0f, 3.0f, 0.0f});
+  walls.set_layer(8);
+  struct Case {
+    int mask;
+    const char* first;
+  };
+  const Case cases[] = {
+      {k_default_raycast_layers, "Wall"},
+      {k_all_layers, "Wall"},
+      {~(1 << 8), "Hidden"},
+      {1 << 0, "Ground"},
+      {0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(s.ray_name({0.0f, 10.0f, 0.0f}, k_down, 100.0f, c.mask), c.first) << "mask " << c.mask;
+    RaycastHit hit;
+    const bool swept = s.physics.spherecast({0.0f, 10.0f, 0.0f}, 0.25f, k_down, hit, 100.0f, c.mask);
+    EXPECT_EQ(swept ? hit.object->name() : std::string(), c.first) << "sphere cast, mask " << c.mask;
+  }
+  hidden.set_layer(0);  // read at query time, no re-registration needed
+  EXPECT_EQ(s.ray_name({0.0f, 10.0f, 0.0f}, k_down, 100.0f, ~(1 << 8)), "Hidden");
+}
+
+TEST(QueryTriggers, TriggersAreHitByDefaultAndLeftOutOnRequest) {
+  PhysicsScene s;
+  s.box("Volume", {0.0f, 0.0f, 2.0f}, Vec3{1.0f}, true);
+  s.box("Wall", {0.0f, 0.0f, 5.0f});
+  RaycastHit hit;
+  for (Cast cast : {Cast::ray, Cast::sphere}) {
+    auto first = [&](QueryTriggers q) {
+      const bool found = cast == Cast::ray ? s.physics.raycast({}, k_forward, 10.0f, hit, k_default_raycast_layers, q)
+                                           : s.physics.spherecast({}, 0.3f, k_forward, hit, 10.0f, k_default_raycast_layers, q);
+      return found ? hit.object->name() : std::string();
+    };
+    EXPECT_EQ(first(QueryTriggers::collide), "Volume");
+    EXPECT_EQ(first(QueryTriggers::ignore), "Wall");
+  }
+  std::vector<Collider*> found;
+  EXPECT_EQ(s.physics.overlap_sphere({0.0f, 0.0f, 2.0f}, 0.1f, found), 1);
+  EXPECT_EQ(s.physics.overlap_sphere({0.0f, 0.0f, 2.0f}, 0.1f, found, k_all_layers, QueryTriggers::ignore), 0);
+}
+
+// ---------------------------------------------------------------- membership
+
+struct MembershipCase {
+  const char* name;
+  std::function<void(GameObject& target, GameObject& parent)> leave;
+  std::function<void(GameObject& target, GameObject& parent)> rejoin;  // null: gone for good
+};
+
+class QueryMembership : public ::testing::TestWithParam<MembershipCase> {};
+
+TEST_P(QueryMembership, ACollidersIsOutOfTheWorldAtOnceAndBackWhenEnabled) {
+  PhysicsScene s;
+  s.ground();
+  GameObject& parent = s.spawn("Parent");
+  GameObject& target = s.spawn("Target", {0.0f, 1.0f, 0.0f}, &parent.transform());
+  target.add_component<BoxCollider>();
+  ASSERT_EQ(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Target");
+  GetParam().leave(target, parent);
+  EXPECT_EQ(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Ground") << "the very next query";
+  s.fixed_steps(2);
+  EXPECT_EQ(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Ground");
+  if (GetParam().rejoin) {
+    GetParam().rejoin(target, parent);
+    EXPECT_EQ(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Target");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, QueryMembership,
+    ::testing::Values(
+        MembershipCase{"DisabledCollider", [](GameObject& target, GameObject&) { target.get_component<Collider>()->set_enabled(false); },
+                       [](GameObject& target, GameObject&) { target.get_component<Collider>()->set_enabled(true); }},
+        MembershipCase{"InactiveObject", [](GameObject& target, GameObject&) { target.set_active(false); },
+                       [](GameObject& target, GameObject&) { target.set_active(true); }},
+        MembershipCase{"InactiveParent", [](GameObject&, GameObject& parent) { parent.set_active(false); },
+                       [](GameObject&, GameObject& parent) { parent.set_active(true); }},
+        MembershipCase{"DestroyedObject", [](GameObject& target, GameObject&) { target.world().destroy(target); }, nullptr},
+        MembershipCase{"DestroyedCollider",
+                       [](GameObject& target, GameObject&) { target.world().destroy(*target.get_component<Collider>()); }, nullptr}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---------------------------------------------------------------- transforms as they are now
+
+TEST(QuerySync, QueriesSeeTransformsWrittenSinceTheLastStep) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& target, GameObject& parent)> move;
+    Vec3 probe;  // a downward ray from here must hit Target afterwards
+  };
+  const Case cases[] = {
+      {"own position", [](GameObject& t, GameObject&) { t.transform().set_position({4.0f, 1.0f, 0.0f}); }, {4.0f, 5.0f, 0.0f}},
+      {"parent position", [](GameObject&, GameObject& p) { p.transform().set_position({-4.0f, 0.0f, 0.0f}); }, {-4.0f, 5.0f, 0.0f}},
+      {"parent rotation", [](GameObject&, GameObject& p) { p.transform().set_rotation(angle_axis(90.0f, k_forward)); },
+       {-1.0f, 5.0f, 0.0f}},
+      {"parent scale", [](GameObject&, GameObject& p) { p.transform().set_local_scale(Vec3{3.0f}); }, {1.2f, 5.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    PhysicsScene s;
+    GameObject& parent = s.spawn("Parent");
+    GameObject& target = s.box("Target", {0.0f, 1.0f, 0.0f});
+    target.transform().set_parent(&parent.transform());
+    s.fixed_steps(1);
+    ASSERT_EQ(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Target") << c.name;
+    c.move(target, parent);
+    EXPECT_EQ(s.ray_name(c.probe, k_down), "Target") << c.name;
+  }
+}
+
+// ---------------------------------------------------------------- run-time shape changes
+
+TEST(CapsuleCollider, AHeightAndCentreChangedAtRunTimeAreSeenByTheNextQuery) {
+  PhysicsScene s;
+  GameObject& rabbit = s.spawn("Rabbit");
+  auto& capsule = rabbit.add_component<CapsuleCollider>();
+  capsule.set_radius(0.3f);
+  capsule.set_height(1.8f);
+  capsule.set_center({0.0f, 0.9f, 0.0f});
+  RaycastHit hit;
+  ASSERT_TRUE(s.ray({0.0f, 5.0f, 0.0f}, k_down, hit));
+  EXPECT_NEAR(hit.point.y, 1.8f, k_eps);
+  EXPECT_EQ(s.ray_name({-3.0f, 1.2f, 0.0f}, k_right), "Rabbit");
+  // Crouch: half the height, half the centre.
+  capsule.set_height(0.9f);
+  capsule.set_center({0.0f, 0.45f, 0.0f});
+  ASSERT_TRUE(s.ray({0.0f, 5.0f, 0.0f}, k_down, hit));
+  EXPECT_NEAR(hit.point.y, 0.9f, k_eps);
+  EXPECT_EQ(s.ray_name({-3.0f, 1.2f, 0.0f}, k_right), "") << "the head room is free now";
+  capsule.set_direction(0);  // lying along x: the straight part spans x in [-0.15, 0.15]
+  ASSERT_TRUE(s.ray({0.1f, 5.0f, 0.0f}, k_down, hit));
+  EXPECT_NEAR(hit.point.y, 0.75f, 5e-3f);  // upright it would be 0.88 here
+}
+
+// ---------------------------------------------------------------- meshes
+
+TEST(MeshCollider, AScaledPlaneIsHitFromAboveOnlyAndHoldsABody) {
+  PhysicsScene s;
+  GameObject& ground = s.spawn("Ground");
+  ground.transform().set_local_scale({2.0f, 1.0f, 2.0f});
+  ground.add_component<MeshCollider>().set_mesh("plane");
+  RaycastHit hit;
+  ASSERT_TRUE(s.ray({9.0f, 3.0f, -9.0f}, k_down, hit)) << "the plane reaches 10 units out at scale 2";
+  EXPECT_NEAR(hit.point.y, 0.0f, k_eps);
+  EXPECT_NEAR(hit.normal.y, 1.0f, k_eps);
+  EXPECT_FALSE(s.ray({0.0f, -3.0f, 0.0f}, k_up, hit)) << "its underside is not a surface";
+
+  Rigidbody& ball = s.spawn("Ball", {0.0f, 2.0f, 0.0f}).add_component<Rigidbody>();
+  ball.game_object().add_component<SphereCollider>();
+  s.fixed_steps(150);
+  EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.05f);
+}
+
+TEST(OverlapSphere, ListsTouchingCollidersInCreationOrder) {
+  PhysicsScene s;
+  s.box("Late", {5.0f, 0.0f, 0.0f});
+  s.box("A", {0.9f, 0.0f, 0.0f});
+  s.spawn("B", {-0.9f, 0.0f, 0.0f}).add_component<SphereCollider>();
+  s.box("Far", {0.0f, 3.0f, 0.0f});
+  s.box("C", {0.0f, 0.0f, 1.4f}, Vec3{2.0f}).set_layer(4);
+  std::vector<Collider*> found;
+  ASSERT_EQ(s.physics.overlap_sphere({}, 0.5f, found), 3);
+  EXPECT_EQ(found[0]->game_object().name(), "A");
+  EXPECT_EQ(found[1]->game_object().name(), "B");
+  EXPECT_EQ(found[2]->game_object().name(), "C");
+  EXPECT_EQ(s.physics.overlap_sphere({}, 0.5f, found, ~(1 << 4)), 2);
+}
+
+}  // namespace
+}  // namespace hv::test
