@@ -14,6 +14,7 @@
 #include "engine/ui/register.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "levelflow/register.hpp"
+#include "menus/register.hpp"
 
 namespace hopvale {
 
@@ -25,6 +26,7 @@ void register_all_types() {
   hv::register_asset_loader("AnimatorController", hv::load_animator_controller);
   hv::register_asset_loader("AudioClip", hv::load_audio_clip);
   register_levelflow_types();
+  register_menus_types();
   register_ads_types();
 }
 
