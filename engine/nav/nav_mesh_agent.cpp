@@ -1,0 +1,76 @@
+#include "engine/nav/nav_mesh_agent.hpp"
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/nav/nav_system.hpp"
+
+namespace hv {
+
+namespace {
+NavSystem* system_of(const NavMeshAgent& agent) { return agent.world().find_system<NavSystem>(); }
+}  // namespace
+
+NavMeshAgent::~NavMeshAgent() = default;
+
+void NavMeshAgent::on_enable() {
+  set_rigidbody_driven(true);
+  if (NavSystem* nav = system_of(*this)) {
+    nav->attach(*this);
+  } else if (!m_warned) {
+    m_warned = true;
+    log_warning("nav: no navigation system in this world; agent ", game_object().name(), " does not move");
+  }
+}
+
+void NavMeshAgent::on_disable() { leave(); }
+void NavMeshAgent::on_marked_for_destroy() { leave(); }
+
+void NavMeshAgent::leave() {
+  if (m_attached)
+    if (NavSystem* nav = system_of(*this)) nav->detach(*this);
+  m_slot = -1;
+  m_attached = false;
+  m_velocity = Vec3{0.0f};
+  set_rigidbody_driven(false);
+}
+
+bool NavMeshAgent::set_destination(Vec3 target) {
+  const Vec3 previous = m_destination;
+  const bool had = m_has_destination;
+  m_destination = target;
+  m_has_destination = true;
+  if (!m_attached) return true;
+  NavSystem* nav = system_of(*this);
+  if (nav == nullptr) return true;
+  if (nav->apply_destination(*this)) return true;
+  if (!is_on_navmesh()) return false;  // kept for when it is back on the mesh
+  m_destination = previous;
+  m_has_destination = had;
+  return false;
+}
+
+Vec3 NavMeshAgent::destination() const { return m_has_destination ? m_destination : transform().position(); }
+
+void NavMeshAgent::reset_path() {
+  m_has_destination = false;
+  if (m_attached)
+    if (NavSystem* nav = system_of(*this)) nav->reset_path(*this);
+}
+
+float NavMeshAgent::remaining_distance() const {
+  if (m_slot < 0) return 0.0f;
+  const NavSystem* nav = system_of(*this);
+  return nav ? nav->remaining_distance(*this) : 0.0f;
+}
+
+bool NavMeshAgent::has_path() const { return m_slot >= 0 && m_path_active; }
+
+bool NavMeshAgent::warp(Vec3 position) {
+  transform().set_position(position);
+  if (!m_attached) return false;
+  if (NavSystem* nav = system_of(*this)) nav->warp(*this, position - Vec3{0.0f, base_offset, 0.0f});
+  return is_on_navmesh();
+}
+
+}  // namespace hv
