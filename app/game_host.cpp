@@ -10,6 +10,10 @@
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/register.hpp"
 #include "engine/input/input.hpp"
+#include "engine/nav/nav_system.hpp"
+#include "engine/nav/register.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/register.hpp"
 #include "engine/render/register.hpp"
 #include "engine/ui/register.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -21,6 +25,8 @@ namespace hopvale {
 void register_all_types() {
   hv::register_ui_types();
   hv::register_render_types();
+  hv::register_physics_types();
+  hv::register_nav_types();
   hv::register_anim_types();
   hv::register_audio_types();
   hv::register_asset_loader("AnimatorController", hv::load_animator_controller);
@@ -35,10 +41,11 @@ class GameHost::Systems {
 public:
   // Order matters: systems run their phase hooks in the order they attach.
   Systems(hv::World& world, hv::Store& store, const hv::AdNetworkSystemSettings& ads)
-      : m_input(world), m_ui(world), m_animation(world), m_audio(world, m_audio_backend), m_ads(world, ads),
+      : m_input(world), m_ui(world), m_physics(world), m_nav(world), m_animation(world), m_audio(world, m_audio_backend), m_ads(world, ads),
         m_commit(world, store) {}
 
   hv::AdNetworkSystem& ads() { return m_ads; }
+  hv::NavSystem& nav() { return m_nav; }
 
 private:
   // Step 10: one transaction per frame with changes, none otherwise.
@@ -57,6 +64,8 @@ private:
 
   hv::Input m_input;
   hv::UiSystem m_ui;
+  hv::PhysicsWorld m_physics;
+  hv::NavSystem m_nav;  // before animation: agents move before animators in step 7
   hv::AnimationSystem m_animation;
   hv::RecordingAudioBackend m_audio_backend;  // headless: silent, recorded; outlives the audio system
   hv::AudioSystem m_audio;
@@ -80,6 +89,7 @@ GameHost::GameHost(const HostSettings& settings) : m_settings(settings) {
   m_world->set_services(std::move(services));
   m_world->set_store(m_store.get());
   m_systems = std::make_unique<Systems>(*m_world, *m_store, settings.ads);
+  m_systems->nav().set_scene_directory(settings.scenes_dir);
 
   auto loader = std::make_unique<hv::SceneLoader>(settings.scenes_dir);
   if (!loader->ok()) m_error = loader->error();
