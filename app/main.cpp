@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/bake_nav.hpp"
 #include "app/game_host.hpp"
 #include "app/runner.hpp"
 
@@ -21,10 +22,12 @@ constexpr const char* k_usage =
     "  --scene N        start in scene N (default 0, the main menu)\n"
     "  --dt S           headless frame time in seconds (default 1/60)\n"
     "  --seed N         seed of the game's random source\n"
+    "  --bake-nav         bake the navigation mesh of every scene into its file beside the scene, then exit\n"
     "  --version        print the version and exit\n";
 
 struct Options {
   bool headless = false;
+  bool bake_nav = false;
   int scene = 0;
   hopvale::HostSettings host;
 };
@@ -50,6 +53,8 @@ int parse(int argc, char** argv, Options& options) {
     std::string_view v;
     if (arg == "--headless") {
       options.headless = true;
+    } else if (arg == "--bake-nav") {
+      options.bake_nav = true;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(k_usage, stdout);
       return -1;
@@ -124,6 +129,7 @@ int main(int argc, char** argv) {
   int status = parse(argc, argv, options);
   if (status == -1) return 0;
   if (status != 0) return status;
+  if (options.bake_nav) return hopvale::bake_navigation(options.host);
   if (!options.headless) {
     std::fputs("hopvale: this build has no window yet; run it with --headless\n", stderr);
     return 1;
