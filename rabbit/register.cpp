@@ -1,0 +1,15 @@
+#include "rabbit/register.hpp"
+
+#include "engine/core/reflect.hpp"
+#include "rabbit/damage_manager.hpp"
+#include "rabbit/player_scr.hpp"
+#include "rabbit/third_person_character.hpp"
+#include "rabbit/third_person_user_control.hpp"
+
+void register_rabbit_types() {
+  auto& registry = hv::ClassRegistry::instance();
+  registry.add<player_scr>("player_scr");
+  registry.add<ThirdPersonUserControl>("ThirdPersonUserControl");
+  registry.add<ThirdPersonCharacter>("ThirdPersonCharacter");
+  registry.add<DamageManager>("DamageManager");
+}
