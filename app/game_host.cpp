@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "ads/register.hpp"
+#include "cameras/register.hpp"
+#include "enemies/wildlife/register.hpp"
 #include "engine/anim/animation_system.hpp"
 #include "engine/anim/animator_controller.hpp"
 #include "engine/anim/register.hpp"
@@ -19,6 +21,7 @@
 #include "engine/ui/ui_system.hpp"
 #include "levelflow/register.hpp"
 #include "menus/register.hpp"
+#include "minimap/register.hpp"
 
 namespace hopvale {
 
@@ -34,6 +37,9 @@ void register_all_types() {
   register_levelflow_types();
   register_menus_types();
   register_ads_types();
+  register_minimap_types();
+  register_cameras_types();
+  register_wildlife_types();
 }
 
 // The systems a world runs with; each attaches itself to the world it is given.

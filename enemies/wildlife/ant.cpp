@@ -1,5 +1,6 @@
 #include "enemies/wildlife/ant.hpp"
 
+#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -16,11 +17,12 @@ void set_all(hv::Animator& animator, Names names, bool value) {
   for (std::string_view name : names) animator.set_bool(name, value);
 }
 
-// One key's row: the parameter turned on, those turned off, and whether the idle reset follows.
+// One key's row: the parameter turned on, those turned off (up to five, the rest empty), and whether
+// the idle reset follows.
 struct KeyRow {
   hv::Key key;
   std::string_view on;
-  Names off;
+  std::array<std::string_view, 5> off;
   bool reset;
 };
 
@@ -38,7 +40,7 @@ void Ant::update() {
     return;
   }
   // In this order: a later row wins over an earlier one held in the same frame (A and D end on D).
-  static const KeyRow rows[] = {
+  static constexpr KeyRow rows[] = {
       {hv::Key::s, "idle", {"walk", "run", "eat"}, false},
       {hv::Key::w, "walk", {"idle", "run", "eat"}, false},
       {hv::Key::r, "run", {"walk", "idle", "eat"}, false},
@@ -54,7 +56,8 @@ void Ant::update() {
     if (!input->get_key(row.key)) continue;
     if (hv::Animator* animator = ant.get()) {
       animator->set_bool(row.on, true);
-      set_all(*animator, row.off, false);
+      for (std::string_view name : row.off)
+        if (!name.empty()) animator->set_bool(name, false);
     }
     if (row.reset) reset();
   }
