@@ -1,0 +1,580 @@
+#include "engine/render/detail/scene_pass.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/core/mesh.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh_renderer.hpp"
+#include "engine/render/models.hpp"
+#include "engine/render/particle_effect.hpp"
+#include "engine/render/textures.hpp"
+
+namespace hv::detail {
+namespace {
+
+constexpr const char* k_lit_vs = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_view_proj;
+uniform mat4 u_light_view_proj;
+uniform vec2 u_tiling;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_light;
+void main() {
+  vec4 world = u_model * vec4(a_position, 1.0);
+  v_world = world.xyz;
+  v_normal = normalize(u_normal_matrix * a_normal);
+  v_uv = a_uv * u_tiling;
+  v_color = a_color;
+  // Looking the shadow up a little off the surface keeps it from shadowing itself.
+  v_light = u_light_view_proj * vec4(world.xyz + v_normal * 0.04, 1.0);
+  gl_Position = u_view_proj * world;
+}
+)";
+
+constexpr const char* k_lit_fs = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_light;
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform bool u_textured;
+uniform bool u_unlit;
+uniform float u_smoothness;
+uniform vec3 u_light_dir;
+uniform vec3 u_light_color;
+uniform vec3 u_sky;
+uniform vec3 u_ground;
+uniform sampler2DShadow u_shadow_map;
+uniform float u_shadow_strength;
+uniform bool u_shadows;
+uniform float u_soft;
+uniform vec3 u_camera;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog;
+uniform bool u_fog_on;
+out vec4 o_color;
+
+float lit_fraction() {
+  if (!u_shadows) return 1.0;
+  vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+  if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+  vec2 texel = u_soft / vec2(textureSize(u_shadow_map, 0));
+  float sum = 0.0;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y) sum += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
+  return sum / 9.0;
+}
+
+void main() {
+  vec4 albedo = u_color * v_color;
+  if (u_textured) albedo *= texture(u_texture, v_uv);
+  vec3 color = albedo.rgb;
+  if (!u_unlit) {
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 to_light = -u_light_dir;
+    float diffuse = max(dot(n, to_light), 0.0);
+    float shadow = mix(1.0, lit_fraction(), u_shadow_strength);
+    vec3 ambient = mix(u_ground, u_sky, n.y * 0.5 + 0.5) * 0.7;
+    vec3 view = normalize(u_camera - v_world);
+    vec3 half_way = normalize(to_light + view);
+    float specular = pow(max(dot(n, half_way), 0.0), mix(8.0, 96.0, u_smoothness)) * u_smoothness * 0.6;
+    color = albedo.rgb * (ambient + u_light_color * diffuse * shadow) + u_light_color * specular * shadow * step(0.0, diffuse);
+  }
+  if (u_fog_on) {
+    float f = clamp((length(v_world - u_camera) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+    color = mix(color, u_fog_color, f);
+  }
+  o_color = vec4(color, albedo.a);
+}
+)";
+
+constexpr const char* k_depth_vs = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+void main() { gl_Position = u_view_proj * u_model * vec4(a_position, 1.0); }
+)";
+
+constexpr const char* k_depth_fs = R"(#version 330 core
+void main() {}
+)";
+
+constexpr const char* k_sky_vs = R"(#version 330 core
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  v_ndc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* k_sky_fs = R"(#version 330 core
+in vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_camera;
+uniform vec3 u_sky;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+out vec4 o_color;
+void main() {
+  vec4 far_point = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(far_point.xyz / far_point.w - u_camera);
+  float h = dir.y;
+  vec3 color = h > 0.0 ? mix(u_horizon, u_sky, pow(clamp(h, 0.0, 1.0), 0.55))
+                       : mix(u_horizon, u_ground, clamp(-h * 5.0, 0.0, 1.0));
+  float sun = max(dot(dir, u_sun_dir), 0.0);
+  color += u_sun_color * (pow(sun, 1200.0) * 3.0 + pow(sun, 16.0) * 0.12) * step(0.0, h);
+  o_color = vec4(color, 1.0);
+}
+)";
+
+constexpr const char* k_particle_vs = R"(#version 330 core
+layout(location = 0) in vec4 a_center_size;
+layout(location = 1) in vec4 a_color;
+uniform mat4 u_view_proj;
+uniform vec3 u_right;
+uniform vec3 u_up;
+out vec2 v_corner;
+out vec4 v_color;
+void main() {
+  vec2 corner = vec2((gl_VertexID & 1) == 0 ? -0.5 : 0.5, (gl_VertexID & 2) == 0 ? -0.5 : 0.5);
+  v_corner = corner * 2.0;
+  v_color = a_color;
+  vec3 world = a_center_size.xyz + (u_right * corner.x + u_up * corner.y) * a_center_size.w;
+  gl_Position = u_view_proj * vec4(world, 1.0);
+}
+)";
+
+constexpr const char* k_particle_fs = R"(#version 330 core
+in vec2 v_corner;
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+  float fade = 1.0 - smoothstep(0.25, 1.0, length(v_corner));
+  if (fade <= 0.0) discard;
+  o_color = vec4(v_color.rgb, v_color.a * fade);
+}
+)";
+
+struct Vertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+  float color[4];
+};
+
+// Planes of the view volume (Gribb and Hartmann), each pointing inwards.
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& m) {
+    const Mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (Vec4& p : planes) p /= glm::length(Vec3(p));
+  }
+  bool sees(Vec3 center, float radius) const {
+    for (const Vec4& p : planes)
+      if (glm::dot(Vec3(p), center) + p.w < -radius) return false;
+    return true;
+  }
+};
+
+Vec3 rgb(Vec4 c) { return Vec3(c); }
+
+const Vec3 k_default_sun_direction = glm::normalize(Vec3(0.35f, -0.8f, 0.45f));
+const Vec3 k_default_sun_color{1.0f, 0.96f, 0.88f};
+
+float max_scale(const Mat4& m) {
+  return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+}
+
+}  // namespace
+
+bool ScenePass::init(const RendererSettings& settings, std::string& error) {
+  m_settings = settings;
+  m_lit = gl::make_program("lit", k_lit_vs, k_lit_fs, error);
+  if (!m_lit) return false;
+  m_depth = gl::make_program("shadow", k_depth_vs, k_depth_fs, error);
+  if (!m_depth) return false;
+  m_sky = gl::make_program("sky", k_sky_vs, k_sky_fs, error);
+  if (!m_sky) return false;
+  m_particle = gl::make_program("particle", k_particle_vs, k_particle_fs, error);
+  if (!m_particle) return false;
+
+  const GLuint p = m_lit.id();
+  auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+  m_u = {at("u_model"),      at("u_normal_matrix"), at("u_view_proj"),      at("u_light_view_proj"), at("u_color"),
+         at("u_texture"),    at("u_textured"),      at("u_tiling"),         at("u_unlit"),           at("u_smoothness"),
+         at("u_light_dir"),  at("u_light_color"),   at("u_sky"),            at("u_ground"),          at("u_shadow_map"),
+         at("u_shadow_strength"), at("u_shadows"),  at("u_soft"),           at("u_camera"),          at("u_fog_color"),
+         at("u_fog"),        at("u_fog_on")};
+
+  m_empty_vao = gl::make_vertex_array();
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  m_white = gl::make_rgba_texture(1, 1, white, true, false);
+
+  if (m_settings.shadow_map_size > 0) {
+    const int size = std::clamp(m_settings.shadow_map_size, 256, 8192);
+    m_shadow_map = gl::make_texture();
+    glBindTexture(GL_TEXTURE_2D, m_shadow_map.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    m_shadow_fbo = gl::make_framebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadow_map.id(), 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      log_warning("render: the shadow map framebuffer is incomplete; drawing without shadows");
+      m_shadow_fbo.reset();
+      m_shadow_map.reset();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  m_particle_vao = gl::make_vertex_array();
+  m_particle_vbo = gl::make_buffer();
+  glBindVertexArray(m_particle_vao.id());
+  glBindBuffer(GL_ARRAY_BUFFER, m_particle_vbo.id());
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), gl::offset(0));
+  glVertexAttribDivisor(0, 1);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), gl::offset(4 * sizeof(float)));
+  glVertexAttribDivisor(1, 1);
+  glBindVertexArray(0);
+
+  m_renderers.reserve(256);
+  m_effects.reserve(32);
+  m_opaque.reserve(256);
+  m_transparent.reserve(32);
+  m_casters.reserve(256);
+  m_particle_data.reserve(8 * 1024);
+  m_runs.reserve(32);
+  return true;
+}
+
+const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRenderer& owner) {
+  for (const auto& m : m_meshes)
+    if (m->name == name) return m->index_count > 0 ? m.get() : nullptr;
+
+  // First use of this name: upload it (or remember that it is unknown).
+  auto gpu = std::make_unique<GpuMesh>();
+  gpu->name = std::string(name);
+  const MeshData* data = builtin_mesh(name);
+  const ModelData* model = data == nullptr ? builtin_model(name) : nullptr;
+  if (model != nullptr) data = &model->mesh;
+  if (data == nullptr || data->indices.empty()) {
+    log_warning("render: ", owner.game_object().name(), " names the mesh \"", name,
+                "\", which is neither a built-in mesh nor a model; it is not drawn");
+    m_meshes.push_back(std::move(gpu));
+    return nullptr;
+  }
+  std::vector<Vertex> vertices(data->positions.size());
+  Vec3 lo(1e30f), hi(-1e30f);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const Vec3 p = data->positions[i], n = data->normals[i];
+    const Vec2 uv = data->uvs[i];
+    const Vec4 c = model != nullptr ? model->colors[i] : Vec4(1.0f);
+    vertices[i] = Vertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {c.x, c.y, c.z, c.w}};
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  gpu->center = (lo + hi) * 0.5f;
+  gpu->radius = glm::length(hi - lo) * 0.5f;
+  gpu->vao = gl::make_vertex_array();
+  gpu->vbo = gl::make_buffer();
+  gpu->ibo = gl::make_buffer();
+  glBindVertexArray(gpu->vao.id());
+  glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo.id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo.id());
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)), data->indices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, color)));
+  glBindVertexArray(0);
+  gpu->index_count = static_cast<GLsizei>(data->indices.size());
+  m_meshes.push_back(std::move(gpu));
+  return m_meshes.back().get();
+}
+
+GLuint ScenePass::texture(std::string_view name, const MeshRenderer& owner) {
+  if (name.empty()) return 0;
+  for (const GpuTexture& t : m_textures)
+    if (t.name == name) return t.texture.id();
+  GpuTexture entry{std::string(name), {}};
+  if (const TextureData* data = generated_texture(name)) {
+    entry.texture = gl::make_rgba_texture(data->width, data->height, data->rgba.data(), true, true);
+  } else {
+    log_warning("render: a material of ", owner.game_object().name(), " names the texture \"", name,
+                "\", which is not a generated texture; drawing its colour alone");
+  }
+  m_textures.push_back(std::move(entry));
+  return m_textures.back().texture.id();
+}
+
+void ScenePass::animate(const World& world, float dt) {
+  world.find_objects_of_type<ParticleEffect>(m_effects);
+  for (ParticleEffect* effect : m_effects) effect->simulate(dt);
+}
+
+void ScenePass::draw(const World& world, const Camera& camera, GLuint target, int width, int height, RenderStats& stats) {
+  const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+  const Mat4 view = camera.view_matrix();
+  const Mat4 view_proj = camera.projection_matrix(aspect) * view;
+  const Vec3 camera_position = camera.transform().position();
+  const Vec3 camera_forward = camera.transform().forward();
+
+  // A scene without a light of its own gets a sun high in front, so it is never drawn in the dark.
+  const Light* light = world.find_object_of_type<Light>();
+  const Environment* env = world.find_object_of_type<Environment>();
+  const Environment defaults;
+  const Environment& e = env != nullptr ? *env : defaults;
+  const Vec3 light_dir = light != nullptr ? light->direction() : k_default_sun_direction;
+  const Vec3 light_color = light != nullptr ? rgb(light->color) * light->intensity : k_default_sun_color;
+  const LightShadows shadow_kind = light != nullptr ? light->shadows : LightShadows::soft;
+  const float shadow_strength = light != nullptr ? clamp01(light->shadow_strength) : 0.6f;
+  const bool shadows = shadow_kind != LightShadows::none && shadow_strength > 0.0f && light_color != Vec3(0.0f) && m_shadow_fbo;
+
+  // Gather what is visible, and what casts shadows near the camera.
+  world.find_objects_of_type<MeshRenderer>(m_renderers);
+  m_opaque.clear();
+  m_transparent.clear();
+  m_casters.clear();
+  const Frustum frustum(view_proj);
+  const Vec3 shadow_center = camera_position + camera_forward * (m_settings.shadow_distance * 0.5f);
+  const float shadow_radius = m_settings.shadow_distance * 0.6f;
+  for (MeshRenderer* r : m_renderers) {
+    const Material* material = r->material();
+    const GpuMesh* gpu = mesh(r->mesh, *r);
+    if (gpu == nullptr) continue;
+    const Mat4 model = r->transform().local_to_world();
+    const Vec3 center = Vec3(model * Vec4(gpu->center, 1.0f));
+    const float radius = gpu->radius * max_scale(model);
+    const float alpha = material != nullptr ? material->color.w : 1.0f;
+    Item item{r, material, gpu, model, glm::length(center - camera_position)};
+    if (shadows && r->cast_shadows && alpha >= 0.999f && glm::length(center - shadow_center) < shadow_radius + radius)
+      m_casters.push_back(item);
+    if (!frustum.sees(center, radius)) {
+      ++stats.culled;
+      continue;
+    }
+    if (alpha <= 0.0f) continue;
+    (alpha < 0.999f ? m_transparent : m_opaque).push_back(item);
+  }
+  std::sort(m_transparent.begin(), m_transparent.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
+
+  // Shadow map: an orthographic view along the light over the area in front of the camera,
+  // moved in whole texels so shadow edges do not crawl as the camera moves.
+  Mat4 light_view_proj(1.0f);
+  if (shadows) {
+    const Vec3 up = std::abs(light_dir.y) > 0.99f ? k_forward : k_up;
+    Mat4 light_view = glm::lookAt(shadow_center - light_dir * shadow_radius * 2.0f, shadow_center, up);
+    const Mat4 light_proj = glm::ortho(-shadow_radius, shadow_radius, -shadow_radius, shadow_radius, 0.05f, shadow_radius * 4.0f);
+    const float texel = 2.0f * shadow_radius / static_cast<float>(std::clamp(m_settings.shadow_map_size, 256, 8192));
+    const Vec4 origin = light_view * Vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    const Vec2 snapped = glm::floor(Vec2(origin) / texel) * texel;
+    light_view = glm::translate(Mat4(1.0f), Vec3(snapped - Vec2(origin), 0.0f)) * light_view;
+    light_view_proj = light_proj * light_view;
+    draw_shadows(light_view_proj, stats);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+  }
+
+  // Sky.
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  if (camera.clear_flags == CameraClear::skybox) {
+    glUseProgram(m_sky.id());
+    const GLuint p = m_sky.id();
+    gl::set(glGetUniformLocation(p, "u_inverse_view_proj"), glm::inverse(view_proj));
+    gl::set(glGetUniformLocation(p, "u_camera"), camera_position);
+    gl::set(glGetUniformLocation(p, "u_sky"), rgb(e.sky_color));
+    gl::set(glGetUniformLocation(p, "u_horizon"), rgb(e.horizon_color));
+    gl::set(glGetUniformLocation(p, "u_ground"), rgb(e.ground_color));
+    gl::set(glGetUniformLocation(p, "u_sun_dir"), -light_dir);
+    gl::set(glGetUniformLocation(p, "u_sun_color"), light_color);
+    glBindVertexArray(m_empty_vao.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+  }
+
+  // Meshes.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // The engine's frame is left-handed; through the view's z flip its outward faces wind clockwise.
+  glFrontFace(GL_CW);
+  glUseProgram(m_lit.id());
+  gl::set(m_u.view_proj, view_proj);
+  gl::set(m_u.light_view_proj, light_view_proj);
+  gl::set(m_u.light_dir, light_dir);
+  gl::set(m_u.light_color, light_color);
+  gl::set(m_u.sky, rgb(e.sky_color) * e.ambient_intensity);
+  gl::set(m_u.ground, rgb(e.ground_color) * e.ambient_intensity);
+  gl::set(m_u.camera, camera_position);
+  gl::set(m_u.fog_on, e.fog ? 1 : 0);
+  gl::set(m_u.fog_color, rgb(e.horizon_color));
+  gl::set(m_u.fog, Vec2(e.fog_start, e.fog_end));
+  gl::set(m_u.shadows, shadows ? 1 : 0);
+  gl::set(m_u.shadow_strength, shadow_strength);
+  gl::set(m_u.soft, shadow_kind == LightShadows::soft ? 1.5f : 0.5f);
+  gl::set(m_u.texture, 0);
+  gl::set(m_u.shadow_map, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadows ? m_shadow_map.id() : 0);
+  glActiveTexture(GL_TEXTURE0);
+  draw_items(m_opaque, stats);
+  if (!m_transparent.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    draw_items(m_transparent, stats);
+    glDepthMask(GL_TRUE);
+  }
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_CULL_FACE);
+
+  draw_particles(world, camera, view_proj, stats);
+
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+void ScenePass::draw_shadows(const Mat4& light_view_proj, RenderStats& stats) {
+  const int size = std::clamp(m_settings.shadow_map_size, 256, 8192);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
+  glViewport(0, 0, size, size);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  glUseProgram(m_depth.id());
+  const GLint model_at = glGetUniformLocation(m_depth.id(), "u_model");
+  gl::set(glGetUniformLocation(m_depth.id(), "u_view_proj"), light_view_proj);
+  for (const Item& item : m_casters) {
+    gl::set(model_at, item.model);
+    glBindVertexArray(item.mesh->vao.id());
+    glDrawElements(GL_TRIANGLES, item.mesh->index_count, GL_UNSIGNED_INT, nullptr);
+    ++stats.draw_calls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void ScenePass::draw_items(const std::vector<Item>& items, RenderStats& stats) {
+  for (const Item& item : items) {
+    const Material* m = item.material;
+    const GLuint tex = m != nullptr ? texture(m->texture, *item.renderer) : 0;
+    gl::set(m_u.model, item.model);
+    gl::set(m_u.normal_matrix, glm::transpose(glm::inverse(glm::mat3(item.model))));
+    gl::set(m_u.color, m != nullptr ? m->color : Vec4(1.0f));
+    gl::set(m_u.textured, tex != 0 ? 1 : 0);
+    gl::set(m_u.tiling, m != nullptr ? m->tiling : Vec2(1.0f));
+    gl::set(m_u.unlit, m != nullptr && m->unlit ? 1 : 0);
+    gl::set(m_u.smoothness, m != nullptr ? clamp01(m->smoothness) : 0.2f);
+    glBindTexture(GL_TEXTURE_2D, tex != 0 ? tex : m_white.id());
+    glBindVertexArray(item.mesh->vao.id());
+    glDrawElements(GL_TRIANGLES, item.mesh->index_count, GL_UNSIGNED_INT, nullptr);
+    ++stats.draw_calls;
+    ++stats.meshes;
+    stats.triangles += item.mesh->index_count / 3;
+  }
+}
+
+void ScenePass::draw_particles(const World& world, const Camera& camera, const Mat4& view_proj, RenderStats& stats) {
+  m_particle_data.clear();
+  m_runs.clear();
+  // Read afresh: objects destroyed since the animation step have been freed.
+  world.find_objects_of_type<ParticleEffect>(m_effects);
+  for (ParticleEffect* effect : m_effects) {
+    if (effect->particles().empty()) continue;
+    const int first = static_cast<int>(m_particle_data.size() / 8);
+    for (const Particle& p : effect->particles()) {
+      const Vec4 c = effect->color_of(p);
+      if (c.w <= 0.0f) continue;
+      const float s = effect->size_of(p);
+      m_particle_data.insert(m_particle_data.end(), {p.position.x, p.position.y, p.position.z, s, c.x, c.y, c.z, c.w});
+    }
+    const int count = static_cast<int>(m_particle_data.size() / 8) - first;
+    if (count > 0) m_runs.push_back({first, count, effect->additive});
+  }
+  if (m_runs.empty()) return;
+
+  glBindVertexArray(m_particle_vao.id());
+  glBindBuffer(GL_ARRAY_BUFFER, m_particle_vbo.id());
+  const std::size_t bytes = m_particle_data.size() * sizeof(float);
+  if (bytes > m_particle_capacity) {
+    m_particle_capacity = std::max(bytes, m_particle_capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_particle_capacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_particle_data.data());
+
+  const Quat r = camera.transform().rotation();
+  glUseProgram(m_particle.id());
+  gl::set(glGetUniformLocation(m_particle.id(), "u_view_proj"), view_proj);
+  gl::set(glGetUniformLocation(m_particle.id(), "u_right"), r * k_right);
+  gl::set(glGetUniformLocation(m_particle.id(), "u_up"), r * k_up);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  for (const ParticleRun& run : m_runs) {
+    if (run.additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Each run starts at its own instance: point the attributes at it.
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), gl::offset(static_cast<std::size_t>(run.first) * 8 * sizeof(float)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                          gl::offset((static_cast<std::size_t>(run.first) * 8 + 4) * sizeof(float)));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, run.count);
+    ++stats.draw_calls;
+    stats.particles += run.count;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace hv::detail

@@ -1,0 +1,97 @@
+#pragma once
+// The OpenGL 3.3 renderer: a System that draws the world in step 11 of each frame (on_render),
+// into a frame of its own size, and then copies that frame to the window's back buffer; the game
+// loop swaps the window afterwards. Screenshots read the renderer's own frame, so they show the
+// last frame drawn whenever they are taken. GL and SDL types stay in the .cpp files.
+//
+// What a frame draws, all of it only while active and enabled:
+//   1. the main camera's view (Camera::main): sky or solid background, every MeshRenderer (its
+//      first material: colour × generated texture × the model's part colours; lit by the first
+//      Light, or a default sun, with shadows; ambient light and fog from the first Environment), transparent
+//      materials (alpha < 1) after the opaque ones, far to near, then particle effects;
+//      with no camera only the default background;
+//   2. every root Canvas, lower sort_order first (equal ones in scene order), each element's
+//      graphics before its children's: Images (tinted by a Button on the same object, see
+//      Button::current_color), Texts, and for a Button with a shortcut key (or a TouchButton
+//      holding a key), the key's name in its top right corner. An Image whose sprite is "circle" masks its children to the circle
+//      (the minimap). Filled images: Horizontal fills from the left (fill_origin 0) or the right
+//      (1); Vertical from the bottom (0) or the top (1); Radial360 clockwise from the bottom (0),
+//      right (1), top (2) or left (3).
+// The renderer also advances particle effects in step 7 (on_animate) by the scaled frame time.
+// Once the scene's meshes and textures have been drawn once, a frame allocates nothing.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/world.hpp"
+#include "engine/render/font.hpp"
+#include "engine/render/pixels.hpp"
+
+namespace hv {
+
+struct RendererSettings {
+  int shadow_map_size = 2048;     ///< Texels per side; 0 turns shadows off. [Limits: 0 or 256..8192]
+  float shadow_distance = 60.0f;  ///< Shadows cover this far from the camera, world units. [Limits: > 0]
+  bool show_shortcuts = true;     ///< Buttons with a shortcut key show its name.
+  std::filesystem::path font = Font::default_path();
+};
+
+/// What the last frame drew.
+struct RenderStats {
+  int meshes = 0;         ///< Mesh renderers drawn.
+  int culled = 0;         ///< Mesh renderers outside the view.
+  int triangles = 0;
+  int particles = 0;
+  int ui_quads = 0;       ///< UI quads and glyphs.
+  int draw_calls = 0;
+};
+
+class Renderer final : public System {
+public:
+  /// Needs a current OpenGL 3.3 core context (a Window's); attaches to `world` and draws frames
+  /// of width × height pixels. Null with `error` when the GPU programs cannot be built. A missing
+  /// font is logged once and leaves text undrawn.
+  static std::unique_ptr<Renderer> create(World& world, int width, int height, std::string& error,
+                                          const RendererSettings& settings = {});
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// New frame size in pixels (the window's drawable size); the world's UiSystem gets it as its
+  /// screen size, so layout and pointer hits match what is drawn. [Limits: both >= 1]
+  void resize(int width, int height);
+  int width() const;
+  int height() const;
+
+  void on_animate(float dt) override;
+  void on_render() override;
+  /// Draws a frame now (what on_render does), without copying it to the window when `present` is false.
+  void render(bool present = true);
+
+  // ---- Overlay: shapes and text in screen pixels (origin bottom left, y up), drawn over the UI in
+  //      the next frame only; for what is not a scene object, such as the ad network's house ads. ----
+  /// A rectangle in `color`, shaped by a built-in sprite ("" for a plain one).
+  void overlay_rect(Vec2 min, Vec2 max, Vec4 color, std::string_view sprite = {});
+  /// Text of `size` pixels laid out in the rectangle as a Text would be.
+  void overlay_text(Vec2 min, Vec2 max, std::string_view text, float size, Vec4 color,
+                    TextAnchor alignment = TextAnchor::middle_center);
+
+  /// Waits until the GPU has finished every frame drawn so far (benchmarks time whole frames with it).
+  void finish() const;
+
+  /// The last frame drawn; false before the first one.
+  bool read_pixels(Pixels& out) const;
+  /// Writes the last frame as a PNG; false with "FILE: why" in `error`.
+  bool save_screenshot(const std::filesystem::path& file, std::string& error) const;
+  const RenderStats& stats() const;
+
+private:
+  struct Impl;
+  Renderer(World& world, std::unique_ptr<Impl> impl);
+  World& m_world;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace hv
