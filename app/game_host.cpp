@@ -11,6 +11,7 @@
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/register.hpp"
+#include "engine/audio/sdl_audio_backend.hpp"
 #include "engine/input/input.hpp"
 #include "engine/nav/nav_system.hpp"
 #include "engine/nav/register.hpp"
@@ -46,9 +47,9 @@ void register_all_types() {
 class GameHost::Systems {
 public:
   // Order matters: systems run their phase hooks in the order they attach.
-  Systems(hv::World& world, hv::Store& store, const hv::AdNetworkSystemSettings& ads)
-      : m_input(world), m_ui(world), m_physics(world), m_nav(world), m_animation(world), m_audio(world, m_audio_backend), m_ads(world, ads),
-        m_commit(world, store) {}
+  Systems(hv::World& world, hv::Store& store, const HostSettings& settings)
+      : m_input(world), m_ui(world), m_physics(world), m_nav(world), m_animation(world), m_audio_backend(make_audio_backend(settings.sound)),
+        m_audio(world, *m_audio_backend), m_ads(world, settings.ads), m_commit(world, store) {}
 
   hv::AdNetworkSystem& ads() { return m_ads; }
   hv::NavSystem& nav() { return m_nav; }
@@ -73,7 +74,12 @@ private:
   hv::PhysicsWorld m_physics;
   hv::NavSystem m_nav;  // before animation: agents move before animators in step 7
   hv::AnimationSystem m_animation;
-  hv::RecordingAudioBackend m_audio_backend;  // headless: silent, recorded; outlives the audio system
+  static std::unique_ptr<hv::AudioBackend> make_audio_backend(bool sound) {
+    if (sound) return std::make_unique<hv::SdlAudioBackend>();
+    return std::make_unique<hv::RecordingAudioBackend>();
+  }
+
+  std::unique_ptr<hv::AudioBackend> m_audio_backend;  // silent and recorded unless sound is on; outlives the audio system
   hv::AudioSystem m_audio;
   hv::AdNetworkSystem m_ads;
   StoreCommit m_commit;
@@ -94,7 +100,7 @@ GameHost::GameHost(const HostSettings& settings) : m_settings(settings) {
   m_services = services.get();
   m_world->set_services(std::move(services));
   m_world->set_store(m_store.get());
-  m_systems = std::make_unique<Systems>(*m_world, *m_store, settings.ads);
+  m_systems = std::make_unique<Systems>(*m_world, *m_store, settings);
   m_systems->nav().set_scene_directory(settings.scenes_dir);
 
   auto loader = std::make_unique<hv::SceneLoader>(settings.scenes_dir);

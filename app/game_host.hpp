@@ -29,6 +29,7 @@ struct HostSettings {
   float frame_time = 1.0f / 60.0f;                ///< Fixed frame time of headless frames, seconds.
   std::uint64_t seed = 0x5EED;
   hv::AdNetworkSystemSettings ads = default_ad_settings();  ///< The local ad network's fill, latencies and user.
+  bool sound = false;  ///< Play through the sound device (windowed play); else silent, every sound recorded.
 };
 
 class GameHost {

@@ -1,4 +1,5 @@
 // hopvale: the game. Windowed by default; --headless runs the control protocol on stdin/stdout.
+// Exit status: 0 done, 1 no display (or no GL), 2 bad scenes, 3 screenshot not written, 64 usage.
 
 #include <charconv>
 #include <cstdio>
@@ -11,25 +12,37 @@
 #include "app/bake_nav.hpp"
 #include "app/game_host.hpp"
 #include "app/runner.hpp"
+#include "app/windowed.hpp"
 
 namespace {
 
 constexpr const char* k_usage =
-    "usage: hopvale [--headless] [--data-dir DIR] [--scenes DIR] [--scene N] [--dt S] [--seed N]\n"
-    "  --headless       no window: read JSON requests from stdin, one per line, answer on stdout\n"
-    "  --data-dir DIR   where the save store lives (default $HOPVALE_DATA_DIR, else $XDG_DATA_HOME/hopvale)\n"
-    "  --scenes DIR     load the scene files from DIR (default: the game's scenes)\n"
-    "  --scene N        start in scene N (default 0, the main menu)\n"
-    "  --dt S           headless frame time in seconds (default 1/60)\n"
-    "  --seed N         seed of the game's random source\n"
+    "usage: hopvale [--window WxH] [--fullscreen] [--scene N] [--data-dir DIR] [--screenshot FILE --frames N]\n"
+    "       hopvale --headless [--data-dir DIR] [--scenes DIR] [--scene N] [--dt S] [--seed N]\n"
+    "  (no option)        play in a window, starting in the main menu\n"
+    "  --window WxH       window size in pixels (default 1280x720)\n"
+    "  --fullscreen       full screen on the current display (F11 toggles it while playing)\n"
+    "  --screenshot FILE  draw fixed 1/60 s frames, write the last one to FILE (PNG) and exit\n"
+    "  --frames N         frames before the screenshot (default 60), or before quitting\n"
+    "  --control          the control protocol on stdin/stdout, with a window (its \"screenshot\" works)\n"
+    "  --headless         no window: read JSON requests from stdin, one per line, answer on stdout\n"
+    "  --data-dir DIR     where the save store lives (default $HOPVALE_DATA_DIR, else $XDG_DATA_HOME/hopvale)\n"
+    "  --scenes DIR       load the scene files from DIR (default: the game's scenes)\n"
+    "  --scene N          start in scene N (default 0, the main menu)\n"
+    "  --dt S             headless frame time in seconds (default 1/60)\n"
+    "  --seed N           seed of the game's random source\n"
+    "  --help             print this and exit\n"
     "  --bake-nav         bake the navigation mesh of every scene into its file beside the scene, then exit\n"
-    "  --version        print the version and exit\n";
+    "  --version          print the version and exit\n"
+    "Screenshot and control runs draw without a display through SDL's offscreen driver when there is none.\n";
 
 struct Options {
   bool headless = false;
   bool bake_nav = false;
   int scene = 0;
   hopvale::HostSettings host;
+  hopvale::WindowedOptions window;
+  bool frames_given = false;
 };
 
 bool parse_int(std::string_view text, long long& out) {
@@ -85,6 +98,34 @@ int parse(int argc, char** argv, Options& options) {
         return 64;
       }
       options.host.frame_time = static_cast<float>(dt);
+    } else if (arg == "--window") {
+      if (!value(v)) return 64;
+      const std::size_t x = v.find('x');
+      long long w = 0, h = 0;
+      if (x == std::string_view::npos || !parse_int(v.substr(0, x), w) || !parse_int(v.substr(x + 1), h) || w < 16 || h < 16 ||
+          w > 16384 || h > 16384) {
+        std::fprintf(stderr, "hopvale: --window takes WIDTHxHEIGHT in pixels (16..16384), got \"%.*s\"\n", static_cast<int>(v.size()),
+                     v.data());
+        return 64;
+      }
+      options.window.width = static_cast<int>(w);
+      options.window.height = static_cast<int>(h);
+    } else if (arg == "--fullscreen") {
+      options.window.fullscreen = true;
+    } else if (arg == "--screenshot") {
+      if (!value(v)) return 64;
+      options.window.screenshot = std::filesystem::path(v);
+    } else if (arg == "--frames") {
+      long long n = 0;
+      if (!value(v)) return 64;
+      if (!parse_int(v, n) || n < 1 || n > 1'000'000) {
+        std::fprintf(stderr, "hopvale: --frames takes a count 1..1000000, got \"%.*s\"\n", static_cast<int>(v.size()), v.data());
+        return 64;
+      }
+      options.window.frames = static_cast<int>(n);
+      options.frames_given = true;
+    } else if (arg == "--control") {
+      options.window.control = true;
     } else if (arg == "--seed") {
       long long n = 0;
       if (!value(v)) return 64;
@@ -130,9 +171,19 @@ int main(int argc, char** argv) {
   if (status == -1) return 0;
   if (status != 0) return status;
   if (options.bake_nav) return hopvale::bake_navigation(options.host);
-  if (!options.headless) {
-    std::fputs("hopvale: this build has no window yet; run it with --headless\n", stderr);
-    return 1;
+  if (options.headless) {
+    if (options.window.screenshot || options.window.control) {
+      std::fputs("hopvale: --screenshot and --control need a window; leave out --headless\n", stderr);
+      return 64;
+    }
+    return run_headless(options);
   }
-  return run_headless(options);
+  if (options.window.screenshot && options.window.control) {
+    std::fputs("hopvale: --screenshot and --control do not go together; the protocol has its own screenshot\n", stderr);
+    return 64;
+  }
+  if (options.window.screenshot && !options.frames_given) options.window.frames = 60;
+  options.window.host = options.host;
+  options.window.scene = options.scene;
+  return hopvale::run_windowed(options.window);
 }

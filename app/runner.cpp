@@ -96,6 +96,7 @@ hv::Json Runner::dispatch(const hv::Json& request) {
   if (op == "load_scene") return op_load_scene(request);
   if (op == "log") return m_log.take();
   if (op == "services") return op_services();
+  if (op == "screenshot") return op_screenshot(request);
   if (op == "quit") {
     m_quit = true;
     return ok();
@@ -290,6 +291,17 @@ hv::Json Runner::op_input(const hv::Json& request, std::string_view op) {
   bool done = op == "click" ? ui->click(*button, message) : op == "press" ? ui->press(*button, message) : ui->release(*button, message);
   if (!done) return error(message);
   return ok();
+}
+
+hv::Json Runner::op_screenshot(const hv::Json& request) {
+  const std::string* file = string_arg(request, "file");
+  if (file == nullptr || file->empty()) return error("missing \"file\"");
+  if (!m_screenshot)
+    return error("no window to take a screenshot of: this run is headless (run hopvale --control for the protocol with a window; "
+                 "SDL_VIDEODRIVER=offscreen draws without a display)");
+  std::string message;
+  if (!m_screenshot(*file, message)) return error(message);
+  return hv::Json{{"ok", true}, {"file", *file}};
 }
 
 }  // namespace hopvale

@@ -2,6 +2,8 @@
 // The headless control protocol: one JSON request per line in, one JSON answer per line out.
 // {"ok":true,...} or {"ok":false,"error":"..."}; a malformed line gets an error and the runner goes on.
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,11 @@ public:
   std::string handle(std::string_view line);
   /// True once a "quit" request was answered.
   bool quit_requested() const { return m_quit; }
+
+  /// Writes the last frame drawn to a PNG; false with "FILE: why" in `error`.
+  using ScreenshotFn = std::function<bool(const std::filesystem::path& file, std::string& error)>;
+  /// Gives the "screenshot" operation a window to read (windowed runs); without one it answers an error.
+  void set_screenshot(ScreenshotFn screenshot) { m_screenshot = std::move(screenshot); }
 
 private:
   // Lines since the last "log" request, bounded so a chatty run cannot grow without end.
@@ -46,10 +53,12 @@ private:
   hv::Json op_load_scene(const hv::Json& request);
   hv::Json op_services();
   hv::Json op_input(const hv::Json& request, std::string_view op);
+  hv::Json op_screenshot(const hv::Json& request);
 
   GameHost& m_host;
   LogBuffer m_log;
   bool m_quit = false;
+  ScreenshotFn m_screenshot;
 };
 
 }  // namespace hopvale

@@ -6,6 +6,8 @@ packages=(
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev libsqlite3-dev
   libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Drawing without a GPU (Mesa's llvmpipe) and without a screen (Xvfb, or SDL's offscreen driver).
+  libgl1-mesa-dri libegl-mesa0 xvfb xauth
 )
 # Only for `make fuzz` (./scripts/install-deps.sh --fuzz): clang with libFuzzer's runtime.
 fuzz_packages=(clang libclang-rt-14-dev)

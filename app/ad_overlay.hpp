@@ -1,0 +1,50 @@
+#pragma once
+// The local ad network's house ads drawn over the game in windowed play: banners at their
+// rectangles, and a full-screen card with its countdown and a close or skip control that the
+// player clicks (mouse or touch). Nothing here is a scene object, so it goes through the
+// renderer's overlay.
+//
+// The network's queries copy their records, so the overlay reads them a few times a second rather
+// than every frame and counts the card's seconds down itself in between.
+
+#include "engine/adnet/local_ad_network.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/renderer.hpp"
+
+namespace hopvale {
+
+class AdOverlay {
+public:
+  AdOverlay(hv::LocalAdNetwork& network, hv::Renderer& renderer) : m_network(network), m_renderer(renderer) {}
+
+  /// Once a frame, before the world steps: `screen` is the frame's size in pixels, `dt` the real
+  /// seconds since the last call. Banners are placed for a screen of that size.
+  void update(const hv::Input& input, hv::Vec2 screen, float dt);
+
+private:
+  struct Banner {
+    hv::Vec2 min{0.0f}, max{0.0f};
+  };
+  static constexpr int k_max_banners = 4;
+  static constexpr float k_poll_seconds = 0.2f;
+
+  void poll(hv::Vec2 screen);
+  void draw_banner(const Banner& banner);
+  void draw_card(hv::Vec2 screen);
+  /// The card's control (close or skip), screen pixels.
+  void control_rect(hv::Vec2 screen, hv::Vec2& min, hv::Vec2& max) const;
+
+  hv::LocalAdNetwork& m_network;
+  hv::Renderer& m_renderer;
+  float m_since_poll = k_poll_seconds;
+  hv::Vec2 m_screen{0.0f};
+  Banner m_banners[k_max_banners];
+  int m_banner_count = 0;
+  bool m_card = false;
+  bool m_card_rewarded = false;
+  bool m_card_skippable = false;
+  float m_card_seconds = 0.0f;
+  char m_countdown[48] = {};
+};
+
+}  // namespace hopvale
