@@ -63,7 +63,8 @@ int play(Session& s, const WindowedOptions& options) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int links_seen = 0;
-  for (int frame = 0; options.frames == 0 || frame < options.frames; ++frame) {
+  for (int frame = 0;;) {
+    if (options.frames > 0 && frame++ >= options.frames) break;
     if (!s.devices->pump()) break;
     s.follow_resize();
     const auto now = Clock::now();

@@ -218,5 +218,34 @@ TEST_F(UiRender, AButtonWithAShortcutShowsTheKeyInItsCorner) {
   EXPECT_GT(count(frame("_e"), x0, y0, x1, y1, white), 10);
 }
 
+TEST_F(UiRender, OverlayShapesAndTextShowOverTheUiForOneFrame) {
+  auto& canvas = add_canvas(5);
+  add_image(canvas.game_object(), "Panel", {640.0f, 360.0f}, {1280.0f, 720.0f}, k_green);
+  renderer->overlay_rect({100.0f, 100.0f}, {300.0f, 200.0f}, k_red);
+  renderer->overlay_text({320.0f, 100.0f}, {620.0f, 300.0f}, "Ad", 80.0f, k_white);
+  hv::Pixels p = frame("_on");
+  EXPECT_TRUE(near(p.at(200, 150), k_red)) << "over the highest canvas";
+  EXPECT_GT(count(p, 320, 100, 620, 300, [](hv::Vec4 c) { return near(c, k_white); }), 100);
+  p = frame("_gone");
+  EXPECT_TRUE(near(p.at(200, 150), k_green));
+  EXPECT_EQ(count(p, 320, 100, 620, 300, [](hv::Vec4 c) { return near(c, k_white); }), 0);
+}
+
+// The window reports a new drawable size once, and the renderer passes it on to the UI.
+TEST_F(UiRender, AResizedWindowReachesTheRendererAndTheUi) {
+  hv::Window& window = *gpu();
+  const int old_width = window.width(), old_height = window.height();
+  window.set_size(320, 200);
+  ASSERT_TRUE(window.poll_resize());
+  EXPECT_EQ(window.width(), 320);
+  EXPECT_EQ(window.height(), 200);
+  EXPECT_FALSE(window.poll_resize());
+  renderer->resize(window.width(), window.height());
+  EXPECT_EQ(ui.screen_size(), hv::Vec2(320.0f, 200.0f));
+  EXPECT_EQ(frame().width, 320);
+  window.set_size(old_width, old_height);
+  window.poll_resize();
+}
+
 }  // namespace
 }  // namespace render_test
