@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/ad_overlay.hpp"
 #include "app/runner.hpp"
@@ -74,6 +75,8 @@ int play(Session& s, const WindowedOptions& options) {
     if (options.screenshot) world.step();
     else world.step(real_dt);  // World caps it at 0.1 s
     s.window->swap();
+    // Where the driver does not wait for the display, do not spin faster than any screen shows.
+    if (!options.screenshot) std::this_thread::sleep_until(now + std::chrono::microseconds(4000));
 
     if (s.input->get_key_down(hv::Key::f11)) s.window->set_fullscreen(!s.window->fullscreen());
     const hv::RecordingServices& services = s.host->services();
