@@ -4,6 +4,8 @@
 
 #include "ads/register.hpp"
 #include "cameras/register.hpp"
+#include "companions/register.hpp"
+#include "enemies/register.hpp"
 #include "enemies/wildlife/register.hpp"
 #include "engine/anim/animation_system.hpp"
 #include "engine/anim/animator_controller.hpp"
@@ -23,6 +25,7 @@
 #include "levelflow/register.hpp"
 #include "menus/register.hpp"
 #include "minimap/register.hpp"
+#include "rabbit/register.hpp"
 
 namespace hopvale {
 
@@ -41,6 +44,9 @@ void register_all_types() {
   register_minimap_types();
   register_cameras_types();
   register_wildlife_types();
+  register_rabbit_types();
+  register_companions_types();
+  register_enemies_types();
 }
 
 // The systems a world runs with; each attaches itself to the world it is given.
