@@ -1,14 +1,91 @@
 #pragma once
-// The gameplay scene's level script. For now it holds only the objective step, which the rabbit's
-// shelter report writes; the set-up and the objectives come with the level flow.
+// The gameplay scene's level script: arranges the scene for the stored level at start, tracks
+// that level's objective every frame, and leads from the level clear to the next level.
+//
+// Every reference is scene-authored; an empty one (or a target without the expected behaviour)
+// makes its step do nothing. Only `Level_Counter`, `enemy_after_death` and `Food` change at run time.
+
+#include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/text.hpp"
 
 class Levels_Rabit final : public hv::Behaviour {
 public:
+  hv::Ref<hv::GameObject> Player;  ///< The player's rabbit (player_scr, capsule collider).
+  hv::Ref<hv::Text> textbox;       ///< Objective text, shown on the objective-message screen.
   /// Step of the current level's objective; 0 after set-up, raised as the objective advances.
   int Level_Counter = 0;
+  hv::Ref<hv::GameObject> Home_Cube;       ///< Home marker.
+  hv::Ref<hv::GameObject> home_Particle;   ///< Effect at home; where the king and queen are placed.
+  hv::Ref<hv::GameObject> home_Particle1;  ///< Second effect at home.
+  hv::Ref<hv::GameObject> king_Cube;       ///< Marker carried by the king.
+  hv::Ref<hv::GameObject> king_Particle;
+  hv::Ref<hv::GameObject> partner_cube;  ///< Marker at the clan member (level 1).
+  hv::Ref<hv::GameObject> partner_particle;
+  hv::Ref<hv::GameObject> queen_particle;
+  hv::Ref<hv::GameObject> clan_member;  ///< Companion (Partner).
+  hv::Ref<hv::GameObject> ant;          ///< Melee enemy of level 2.
+  hv::Ref<hv::GameObject> King_Rabit;   ///< Companion.
+  hv::Ref<hv::GameObject> partner;
+  hv::Ref<hv::GameObject> Rabit_queen;  ///< Companion.
+  float Distance = 0.0f;                ///< Scene wiring only.
+  std::vector<hv::Ref<hv::GameObject>> Food;  ///< Food the king eats; level 3 refills it with the "carrot"s.
+  hv::Ref<hv::GameObject> food_items;         ///< Group of food for the player.
+  hv::Ref<hv::GameObject> breeding_bar_canvas;
+  hv::Ref<hv::GameObject> king_childrens;  ///< Group of the king's children, born in level 6.
+  hv::Ref<hv::GameObject> snake;           ///< Snake of level 4.
+  hv::Ref<hv::GameObject> spider;          ///< Melee enemy of level 4.
+  hv::Ref<hv::GameObject> turtle;          ///< Melee enemy of level 4.
+  hv::Ref<hv::GameObject> queens_enemy;    ///< Melee enemy of level 5.
+  bool enemy_after_death = false;          ///< True once the enemies of level 4 or 7 are beaten; nothing reads it.
+  hv::Ref<hv::Image> breeding_bar;         ///< Breeding progress, fill 0..1 (level 6).
+  hv::Ref<hv::GameObject> snake1;          ///< Snakes of level 7.
+  hv::Ref<hv::GameObject> snake2;
+  hv::Ref<hv::GameObject> king_child2;  ///< Companions.
+  hv::Ref<hv::GameObject> king_child3;
+  hv::Ref<hv::GameObject> shelter_cube;  ///< Target of level 8, start point of level 9.
+  hv::Ref<hv::GameObject> shelter_particle;
+  hv::Ref<hv::GameObject> new_shelter_cube;  ///< Scene wiring only.
+  hv::Ref<hv::GameObject> L10snake4;         ///< Snakes of level 9.
+  hv::Ref<hv::GameObject> L10snake5;
+  hv::Ref<hv::GameObject> L10snake6;
+  hv::Ref<hv::GameObject> player_positionig_cube;  ///< Start of the rabbit (levels 1..8) and the clan member (2 and up).
+  hv::Ref<hv::GameObject> home2_PP_cube;           ///< Scene wiring only.
+  hv::Ref<hv::GameObject> child1_positionig_cube;  ///< Spot of king_child2.
+  hv::Ref<hv::GameObject> child2_positionig_cube;  ///< Spot of king_child3.
+  hv::Ref<hv::GameObject> cave_cube;               ///< Where the rabbit is taken in level 8.
+  hv::Ref<hv::GameObject> cave_cube1;              ///< Scene wiring only (cave_cube1..4).
+  hv::Ref<hv::GameObject> cave_cube2;
+  hv::Ref<hv::GameObject> cave_cube3;
+  hv::Ref<hv::GameObject> cave_cube4;
+  hv::Ref<hv::GameObject> king_food;           ///< Group of food for the king (levels 3 and 6).
+  hv::Ref<hv::GameObject> king_enemy;          ///< Enemy group of level 7.
+  hv::Ref<hv::GameObject> general_enemy;       ///< Enemy group of level 4.
+  hv::Ref<hv::GameObject> triggered_function;  ///< Scene wiring only.
 
-  static void describe(hv::Describer<Levels_Rabit>& d) { d.field("Level_Counter", &Levels_Rabit::Level_Counter); }
+  void start() override;
+  void update() override;
+
+  /// Enables the navigation agent on this object, if it has one (delayed call of level 9).
+  void Nav();
+  /// Opens the empty screen (4).
+  void empty_screen();
+  /// Opens the level-clear screen (2), raises "level" by one and pays 100 coins.
+  void clear_screen();
+  /// Opens the breeding screen (6).
+  void breeding_screen();
+  /// Opens the objective-message screen and reloads the gameplay scene 0.1 s later (Next).
+  void Next_Press();
+  /// Reloads the gameplay scene when the stored level is 1..9; otherwise nothing.
+  void Call_On_Clear();
+  /// Raises "level" by one (unbounded).
+  void Plus();
+  /// Lowers "level" by one (unbounded).
+  void Minus();
+
+  static void describe(hv::Describer<Levels_Rabit>& d);
 };
