@@ -61,12 +61,19 @@ protected:
     return o;
   }
 
+  // The player's rabbit, which the enemy finds by tag at start; far enough that it does not chase.
+  hv::GameObject& rabbit_at(hv::Vec3 position) {
+    hv::GameObject& o = at("Rabbit", position);
+    o.set_tag("Player");
+    return o;
+  }
+
   hv::World world;
 };
 
 TEST_F(EnemyMembers, AttackEnemyTurnsTowardsItsTargetsAndSwitchesToTheAttackAnimation) {
   Enemy& e = ant();
-  e.player = &at("Rabbit", {0.0f, 0.0f, 10.0f});  // 90 degrees to the left
+  rabbit_at({0.0f, 0.0f, 40.0f});  // 90 degrees to the left
   world.step(0.02f);
   e.attack_enemy();
   // One step of 3 x 0.02 of the way: 5.4 degrees of the 90.
@@ -83,7 +90,7 @@ TEST_F(EnemyMembers, AttackEnemyTurnsTowardsItsTargetsAndSwitchesToTheAttackAnim
 
 TEST_F(EnemyMembers, AttackEnemyFacingItsTargetStaysPutAndIgnoresMissingTargets) {
   Enemy& e = ant();
-  e.player = &at("Rabbit", {10.0f, 0.0f, 0.0f});
+  rabbit_at({40.0f, 0.0f, 0.0f});
   world.step(0.02f);
   for (int i = 0; i < 20; ++i) e.attack_enemy();
   // Its own model stands where it stands: no pull towards world forward.
