@@ -1,0 +1,246 @@
+// The creature templates played headless through the control protocol in-process, in two small
+// scenes of tests/e2e/arena: an arena where the player's rabbit fights a soldier ant, and a zoo
+// holding one of every creature. The rabbit acts only through axes and its on-screen attack button.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_host.hpp"
+#include "app/runner.hpp"
+#include "engine/core/log.hpp"
+#include "support/process.hpp"
+
+namespace {
+
+using hv::Json;
+namespace fs = std::filesystem;
+
+constexpr int k_arena = 0;
+constexpr int k_zoo = 1;
+constexpr const char* k_attack = "Canvas/Screen0_PlayView/RabbitControls/AttackButton";
+
+// The arena's scene files beside the shared templates and controllers they name: asset files are
+// found relative to the scene, so the scenes folder gets the game's own shared/ and controllers/.
+fs::path arena_scenes(const test_support::TempDir& dir) {
+  const fs::path source = test_support::source_dir();
+  for (const char* file : {"build.json", "arena.json", "zoo.json"})
+    fs::copy_file(source / "tests/e2e/arena" / file, dir.path() / file);
+  fs::create_directory_symlink(source / "scenes/shared", dir.path() / "shared");
+  fs::create_directory_symlink(source / "scenes/controllers", dir.path() / "controllers");
+  return dir.path();
+}
+
+hopvale::HostSettings settings(const fs::path& scenes) {
+  hopvale::HostSettings s;
+  s.scenes_dir = scenes;
+  s.in_memory_store = true;
+  return s;
+}
+
+class CreatureScene : public ::testing::Test {
+protected:
+  void SetUp() override { hv::set_log_to_stderr(false); }
+  void TearDown() override { hv::set_log_to_stderr(true); }
+
+  void start(int scene) {
+    std::string error;
+    ASSERT_TRUE(host.start(scene, error)) << error;
+  }
+
+  Json ask(const Json& request) { return Json::parse(runner.handle(request.dump())); }
+  static bool ok(const Json& answer) { return answer["ok"].get<bool>(); }
+  void step(int frames) { ask({{"op", "step"}, {"frames", frames}}); }
+  Json inspect(const std::string& path) { return ask({{"op", "inspect"}, {"path", path}}); }
+  Json field(const std::string& path, const char* component, const char* name) {
+    Json a = ask({{"op", "get"}, {"path", path}, {"component", component}, {"field", name}});
+    EXPECT_TRUE(ok(a)) << a;
+    return a["value"];
+  }
+  float fill(const std::string& path) { return field(path, "Image", "fill_amount").get<float>(); }
+  std::vector<std::string> found(const char* key, const std::string& value) {
+    return ask({{"op", "find"}, {key, value}})["paths"].get<std::vector<std::string>>();
+  }
+  static hv::Vec3 position(const Json& inspected) {
+    const Json& p = inspected["position"];
+    return {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
+  }
+  // Log lines since the last call that are warnings or errors, one string each.
+  std::vector<std::string> complaints() {
+    std::vector<std::string> out;
+    for (const Json& line : ask({{"op", "log"}})["lines"])
+      if (line["level"] != "info") out.push_back(line.dump());
+    return out;
+  }
+
+  test_support::TempDir dir;
+  fs::path scenes = arena_scenes(dir);
+  hopvale::GameHost host{settings(scenes)};
+  hopvale::Runner runner{host};
+};
+
+// ---------------------------------------------------------------- every template
+
+struct Creature {
+  const char* name;
+  const char* behaviour;
+  const char* health_bar;  // the behaviour's fill-image field
+  const char* ragdoll;
+};
+
+constexpr Creature k_creatures[] = {
+    {"FollowerRabbit", "Partner", "Phealthbar", "FollowerRagdoll"},
+    {"KingRabbit", "Partner", "Phealthbar", "KingRagdoll"},
+    {"QueenRabbit", "Partner", "Phealthbar", "QueenRagdoll"},
+    {"ClanRabbit", "Clan_Member", "Phealthbar", "ClanRagdoll"},
+    {"EscortRabbit", "EscortPartner", "Phealthbar", "EscortRagdoll"},
+    {"SoldierAnt", "Enemy", "health_bar", "SoldierAntRagdoll"},
+    {"Spider", "Enemy", "health_bar", "SpiderRagdoll"},
+    {"Turtle", "Enemy", "health_bar", "TurtleRagdoll"},
+    {"QueenEnemy", "Enemy", "health_bar", "QueenEnemyRagdoll"},
+    {"Kitten", "kitten", "health_bar", "KittenRagdoll"},
+    {"Snake", "kitten_enemy", "healthbar", "SnakeRagdoll"},
+    {"Scorpion", "Scorpion", "healthbar", "ScorpionRagdoll"},
+};
+
+TEST_F(CreatureScene, EveryCreatureTemplateLoadsAndLivesAFewSecondsWithoutAWarning) {
+  start(k_zoo);
+  step(120);
+  EXPECT_EQ(complaints(), std::vector<std::string>{});
+  for (const Creature& c : k_creatures) {
+    SCOPED_TRACE(c.name);
+    const Json creature = inspect(c.name);
+    ASSERT_TRUE(ok(creature)) << creature;
+    EXPECT_TRUE(creature["active_self"].get<bool>());
+    // Standing on the ground: the agent placed it on the mesh and nothing sank or flew off.
+    EXPECT_NEAR(position(creature).y, 0.0f, 0.1f);
+    EXPECT_EQ(field(c.name, c.behaviour, c.health_bar)["ref"], std::string(c.name) + "/HealthCanvas/HealthBar");
+    EXPECT_FLOAT_EQ(fill(std::string(c.name) + "/HealthCanvas/HealthBar"), 1.0f);
+  }
+}
+
+TEST_F(CreatureScene, EveryCreatureDiesIntoItsRagdollBoneForBoneAndTheRagdollIsGoneTenSecondsLater) {
+  start(k_zoo);
+  step(10);
+  for (const Creature& c : k_creatures) {
+    SCOPED_TRACE(c.name);
+    // The live parts' poses just before death, by name.
+    const std::string live = c.name;
+    std::vector<std::pair<std::string, hv::Vec3>> parts;
+    for (const char* bone : {"Body", "Head", "Tail", "Abdomen", "Coil", "Neck", "ClawL", "Tail0"}) {
+      Json p = inspect(live + "/" + bone);
+      if (ok(p)) parts.emplace_back(bone, position(p));
+    }
+    ASSERT_GE(parts.size(), 2u) << "a creature is made of named parts";
+
+    ASSERT_TRUE(ok(ask({{"op", "call"}, {"path", live}, {"component", "DamageManager"}, {"method", "Dead"}, {"arg", 0}})));
+    EXPECT_FALSE(inspect(live)["active_self"].get<bool>());
+    const std::vector<std::string> ragdolls = found("name", c.ragdoll);
+    ASSERT_EQ(ragdolls.size(), 1u);
+    for (const auto& [bone, at] : parts) {
+      Json b = inspect(ragdolls[0] + "/" + bone);
+      ASSERT_TRUE(ok(b)) << bone << " has no namesake in the ragdoll";
+      const hv::Vec3 got = position(b);
+      EXPECT_NEAR(got.x, at.x, 1e-4f) << bone;
+      EXPECT_NEAR(got.y, at.y, 1e-4f) << bone;
+      EXPECT_NEAR(got.z, at.z, 1e-4f) << bone;
+    }
+  }
+  // The bones are held together by their joints: after a second of falling no bone has left its body.
+  step(60);
+  for (const Creature& c : k_creatures) {
+    SCOPED_TRACE(c.name);
+    const std::string ragdoll = found("name", c.ragdoll).at(0);
+    const hv::Vec3 body = position(inspect(ragdoll + "/Body"));
+    EXPECT_GT(body.y, -0.2f) << "the ragdoll fell through the ground";
+    Json head = inspect(ragdoll + "/Head");
+    if (ok(head)) {
+      EXPECT_LT(glm::length(position(head) - body), 1.5f);
+    }
+  }
+  step(10 * 60);
+  for (const Creature& c : k_creatures) {
+    EXPECT_TRUE(found("name", c.ragdoll).empty()) << c.ragdoll;
+    EXPECT_FALSE(inspect(c.name)["active_self"].get<bool>()) << c.name << " stays, inactive";
+  }
+  EXPECT_EQ(complaints(), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------- the fight
+
+class CreatureFight : public CreatureScene {
+protected:
+  void SetUp() override {
+    CreatureScene::SetUp();
+    start(k_arena);
+    step(5);
+  }
+  void axis(const char* name, double value) { ask({{"op", "axis"}, {"name", name}, {"value", value}}); }
+
+  // Turns the rabbit to the ant with the stick, as a player would, until it looks within a few
+  // degrees of it; false when it never does.
+  bool face_the_ant() {
+    for (int frame = 0; frame < 300; ++frame) {
+      const Json rabbit = inspect("Rabbit");
+      const hv::Vec3 to = position(inspect("SoldierAnt")) - position(rabbit);
+      const hv::Vec3 flat = glm::normalize(hv::Vec3(to.x, 0.0f, to.z));
+      const Json& r = rabbit["rotation"];
+      const float yaw = glm::radians(r[1].get<float>());
+      const float dot = std::sin(yaw) * flat.x + std::cos(yaw) * flat.z;
+      if (dot > std::cos(glm::radians(6.0f))) {
+        axis("Horizontal", 0.0);
+        axis("Vertical", 0.0);
+        step(10);  // settle
+        return true;
+      }
+      // A light push towards the ant turns the rabbit more than it walks it.
+      axis("Horizontal", 0.3 * flat.x);
+      axis("Vertical", 0.3 * flat.z);
+      step(1);
+    }
+    return false;
+  }
+
+  static constexpr const char* k_ant_bar = "SoldierAnt/HealthCanvas/HealthBar";
+};
+
+TEST_F(CreatureFight, TheRabbitBitesTheSoldierAntToDeathAndTheAntsRagdollIsGoneTenSecondsLater) {
+  ASSERT_TRUE(face_the_ant());
+  const hv::Vec3 ant_at = position(inspect("SoldierAnt"));
+  float last = fill(k_ant_bar);
+  ASSERT_FLOAT_EQ(last, 1.0f);
+
+  int bites = 0;
+  while (inspect("SoldierAnt")["active_self"].get<bool>() && bites < 60) {
+    ASSERT_TRUE(ok(ask({{"op", "press"}, {"path", k_attack}})));
+    step(2);
+    ASSERT_TRUE(ok(ask({{"op", "release"}, {"path", k_attack}})));
+    step(4);
+    ++bites;
+    if (!inspect("SoldierAnt")["active_self"].get<bool>()) break;
+    const float now = fill(k_ant_bar);
+    EXPECT_LT(now, last) << "bite " << bites << " did not hurt the ant";
+    last = now;
+  }
+  // 100 health, 3 per bite ray and two rays: the ant dies on the bite that takes it below a tenth.
+  EXPECT_EQ(bites, 16);
+  EXPECT_FALSE(inspect("SoldierAnt")["active_self"].get<bool>());
+  EXPECT_LE(fill(k_ant_bar), 0.1f);
+
+  std::vector<std::string> ragdoll = found("name", "SoldierAntRagdoll");
+  ASSERT_EQ(ragdoll.size(), 1u);
+  EXPECT_LT(glm::length(position(inspect(ragdoll[0])) - ant_at), 0.5f) << "the ragdoll lies where the ant stood";
+  // The rabbit's fill is untouched: it bit from beyond the ant's one-unit scanners.
+  EXPECT_FLOAT_EQ(fill("Canvas/Screen0_PlayView/HealthBarBack/HealthBar"), 0.5f);
+
+  step(9 * 60);
+  EXPECT_EQ(found("name", "SoldierAntRagdoll").size(), 1u) << "the ragdoll stays ten seconds";
+  step(60 + 5);
+  EXPECT_TRUE(found("name", "SoldierAntRagdoll").empty());
+  EXPECT_FALSE(inspect("SoldierAnt")["active_self"].get<bool>());
+}
+
+}  // namespace
