@@ -12,6 +12,7 @@
 #include "app/game_host.hpp"
 #include "app/runner.hpp"
 #include "engine/core/log.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "support/process.hpp"
 
 namespace {
@@ -169,6 +170,35 @@ TEST_F(CreatureScene, EveryCreatureDiesIntoItsRagdollBoneForBoneAndTheRagdollIsG
   EXPECT_EQ(complaints(), std::vector<std::string>{});
 }
 
+// Scanners, strike points and bite rays start inside their actor's one collider, so a ray never
+// reports the actor that casts it and sees past it to whatever stands around.
+TEST_F(CreatureScene, NoScannerOrStrikePointSeesItsOwnCreatureInAnyDirection) {
+  start(k_zoo);
+  step(2);
+  hv::World& world = host.world();
+  hv::PhysicsWorld* physics = world.find_system<hv::PhysicsWorld>();
+  ASSERT_NE(physics, nullptr);
+  for (const Creature& c : k_creatures) {
+    SCOPED_TRACE(c.name);
+    hv::GameObject* creature = world.resolve_path(c.name);
+    ASSERT_NE(creature, nullptr);
+    int origins = 0;
+    for (hv::Transform* child : creature->transform().children()) {
+      const std::string& name = child->game_object().name();
+      if (name.rfind("Scan", 0) != 0 && name != "Point") continue;
+      ++origins;
+      for (int step_deg = 0; step_deg < 360; step_deg += 10) {
+        const hv::Quat turn = glm::angleAxis(glm::radians(static_cast<float>(step_deg)), hv::Vec3(0.0f, 1.0f, 0.0f));
+        hv::RaycastHit hit;
+        if (physics->raycast(child->position(), turn * child->forward(), 4.0f, hit)) {
+          EXPECT_NE(hit.object, creature) << name << " at " << step_deg << " degrees";
+        }
+      }
+    }
+    EXPECT_GE(origins, 4) << "four scanners at least";
+  }
+}
+
 // ---------------------------------------------------------------- the fight
 
 class CreatureFight : public CreatureScene {
@@ -241,6 +271,23 @@ TEST_F(CreatureFight, TheRabbitBitesTheSoldierAntToDeathAndTheAntsRagdollIsGoneT
   step(60 + 5);
   EXPECT_TRUE(found("name", "SoldierAntRagdoll").empty());
   EXPECT_FALSE(inspect("SoldierAnt")["active_self"].get<bool>());
+}
+
+TEST_F(CreatureFight, TheAntsScannersBiteTheRabbitThatWalksUpToIt) {
+  const std::string rabbit_bar = "Canvas/Screen0_PlayView/HealthBarBack/HealthBar";
+  const float before = fill(rabbit_bar);
+  ASSERT_TRUE(face_the_ant());
+  axis("Vertical", 1.0);
+  int frames = 0;
+  while (fill(rabbit_bar) >= before && frames < 300) {
+    step(1);
+    ++frames;
+  }
+  axis("Vertical", 0.0);
+  EXPECT_LT(fill(rabbit_bar), before) << "the ant never bit";
+  // A bite of a few hundredths per touching ray and frame: nothing like a death in that time.
+  EXPECT_GT(fill(rabbit_bar), 0.4f);
+  EXPECT_FLOAT_EQ(fill(k_ant_bar), 1.0f);
 }
 
 }  // namespace
