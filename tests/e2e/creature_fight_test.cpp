@@ -72,7 +72,8 @@ protected:
   // Log lines since the last call that are warnings or errors, one string each.
   std::vector<std::string> complaints() {
     std::vector<std::string> out;
-    for (const Json& line : ask({{"op", "log"}})["lines"])
+    const Json log = ask({{"op", "log"}});
+    for (const Json& line : log["lines"])
       if (line["level"] != "info") out.push_back(line.dump());
     return out;
   }
