@@ -15,7 +15,7 @@ hv::Routine kitten_enemy::Waitforfire() {
   firerate = true;
 }
 
-void kitten_enemy::power(float damage) { health::apply_damage(health, maxhealth, healthbar.get(), damage, game_object()); }
+void kitten_enemy::power(float damage) { SnakeConduct::power(*this, damage); }
 
 void kitten_enemy::describe(hv::Describer<kitten_enemy>& d) {
   d.field("healthbar", &kitten_enemy::healthbar);

@@ -97,7 +97,8 @@ public:
   void start() override;
   void update() override;
 
-  /// One hit of `damage` points (negative heals), from the health the bar shows.
+  /// One hit of `damage` points (negative heals), from the health the bar shows; once health was
+  /// zeroed at a low fill, the next hit starts from that zero (so it empties the bar).
   void power(float damage);
   /// Lets the agent move, runs, turns towards the rabbit and sends the agent there.
   void Chase();
@@ -114,4 +115,5 @@ private:
   friend struct snake_detail::Conduct<kitten_enemy>;
 
   RayHitRecord hit;  // last ray cast
+  float m_zeroed_at_fill = -1.0f;  // the fill at which health was last zeroed; -1 when it was not
 };

@@ -15,7 +15,7 @@ hv::Routine Scorpion::Waitforfire() {
   firerate = true;
 }
 
-void Scorpion::power(float damage) { health::apply_damage(health, maxhealth, healthbar.get(), damage, game_object()); }
+void Scorpion::power(float damage) { ScorpionConduct::power(*this, damage); }
 
 void Scorpion::describe(hv::Describer<Scorpion>& d) {
   d.field("healthbar", &Scorpion::healthbar);

@@ -89,7 +89,8 @@ public:
   void start() override;
   void update() override;
 
-  /// One hit of `damage` points (negative heals), from the health the bar shows.
+  /// One hit of `damage` points (negative heals), from the health the bar shows; once health was
+  /// zeroed at a low fill, the next hit starts from that zero (so it empties the bar).
   void power(float damage);
   /// Lets the agent move, runs, turns towards the rabbit and sends the agent there.
   void Chase();
@@ -105,6 +106,7 @@ public:
 private:
   friend struct snake_detail::Conduct<Scorpion>;
 
-  RayHitRecord hit;        // last ray cast
-  float maxhealth = 0.0f;  // `health` as it is at start
+  RayHitRecord hit;                // last ray cast
+  float maxhealth = 0.0f;          // `health` as it is at start
+  float m_zeroed_at_fill = -1.0f;  // the fill at which health was last zeroed; -1 when it was not
 };

@@ -107,7 +107,10 @@ struct Conduct {
   static void update(S& s) {
     scan(s);
     const float fill = health::fill_of(s.healthbar.get());
-    if (R::zeroes_health(fill)) s.health = 0.0f;
+    if (R::zeroes_health(fill)) {
+      s.health = 0.0f;
+      s.m_zeroed_at_fill = fill;
+    }
     const hv::GameObject* rabbit = s.player.get();
     if (rabbit != nullptr) s.distance = glm::distance(s.transform().position(), rabbit->transform().position());
     if (R::dies(fill)) {
@@ -222,6 +225,20 @@ struct Conduct {
       body->freeze_rotation(true);
     }
     cross_fade(s, s.idleamin, S::k_fade);
+  }
+
+  // The shared rule starts from the bar when it disagrees with the float (someone wrote the
+  // fill). Health zeroed at a low fill disagrees with the bar on purpose: while the bar still shows
+  // the fill it was zeroed at, the hit starts from the zero, so it empties the bar.
+  static void power(S& s, float damage) {
+    hv::Image* bar = s.healthbar.get();
+    if (bar != nullptr && s.m_zeroed_at_fill >= 0.0f && bar->fill_amount() == s.m_zeroed_at_fill && s.maxhealth > 0.0f) {
+      s.health -= damage;
+      bar->set_fill_amount(s.health / s.maxhealth);
+    } else {
+      health::apply_damage(s.health, s.maxhealth, bar, damage, s.game_object());
+    }
+    s.m_zeroed_at_fill = -1.0f;
   }
 
   static float cooldown(S& s) {
