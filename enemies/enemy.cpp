@@ -87,8 +87,10 @@ void Enemy::attack_enemy() {
   hv::Animator* animator = enemy.get();
   // A target where the enemy stands (its own model, when the controller sits on it) is skipped.
   if (animator != nullptr) turning::turn_towards(self, animator->transform().position(), k_turn_rate, dt);
-  if (const hv::GameObject* rabbit = player.get()) turning::turn_towards(self, rabbit->transform().position(), k_turn_rate, dt);
-  if (const hv::GameObject* clan = clan_member.get()) turning::turn_towards(self, clan->transform().position(), k_turn_rate, dt);
+  if (const hv::GameObject* rabbit = player.get())
+    turning::turn_towards(self, rabbit->transform().position(), k_turn_rate, dt);
+  if (const hv::GameObject* clan = clan_member.get())
+    turning::turn_towards(self, clan->transform().position(), k_turn_rate, dt);
   set_anim("attack", true);
   set_anim("walk", false);
 }

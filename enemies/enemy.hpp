@@ -30,7 +30,7 @@ public:
   float health = 100.0f;
   /// Health points of a full bar [Limits: > 0].
   float max_health = 100.0f;
-  /// Distance to the rabbit, world units, refreshed every frame (0 while there is no rabbit).
+  /// Distance to the rabbit, world units, refreshed every frame; kept, and its rules skipped, while there is no rabbit.
   float distance = 0.0f;
   /// Ray scanners: child objects turned k_scan_step degrees a frame, each casting k_scan_reach along its forward axis.
   std::vector<hv::Ref<hv::GameObject>> dog_raycast;

@@ -38,7 +38,7 @@ public:
   hv::Ref<hv::GameObject> canvas;
   /// Scene wiring only.
   hv::Ref<hv::GameObject> clan_member;
-  /// Distance to the rabbit, world units, refreshed every frame (0 while there is no rabbit).
+  /// Distance to the rabbit, world units, refreshed every frame; kept, and its rules skipped, while there is no rabbit.
   float distance = 0.0f;
   /// Distance to the target, world units, refreshed every frame while hunting.
   float Dist_1 = 0.0f;

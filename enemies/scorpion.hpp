@@ -30,7 +30,7 @@ public:
   hv::Ref<hv::GameObject> player;
   /// The canvas showing `healthbar`: shown while the scorpion strikes, hidden while it idles or runs.
   hv::Ref<hv::GameObject> canvas;
-  /// Distance to the rabbit, world units, refreshed every frame (0 while there is no rabbit).
+  /// Distance to the rabbit, world units, refreshed every frame; kept, and its rules skipped, while there is no rabbit.
   float distance = 0.0f;
   /// Distance to the target, world units, refreshed every frame while hunting.
   float Dist_1 = 0.0f;
@@ -94,7 +94,8 @@ public:
   void power(float damage);
   /// Lets the agent move, runs, turns towards the rabbit and sends the agent there.
   void Chase();
-  /// Turns towards the rabbit, plays the strike clip and, when ready, strikes the rabbit if the ray from `point` meets it.
+  /// Turns towards the rabbit, plays the strike clip and, when ready, strikes the rabbit if the ray
+  /// from `point` meets it.
   void Attack();
   /// Freezes the rigid body on every axis and plays the idle clip.
   void idle();

@@ -91,7 +91,8 @@ struct Conduct {
       if (o == nullptr) continue;
       if constexpr (!R::turns_every_frame) fight::turn_scanner(o->transform(), S::k_scan_step);
       hv::RaycastHit h;
-      const bool did_hit = fight::cast_forward(s.world(), o->transform(), s.attack_Enemy_dist, h) && h.object != nullptr;
+      const bool did_hit =
+          fight::cast_forward(s.world(), o->transform(), s.attack_Enemy_dist, h) && h.object != nullptr;
       s.hit.assign(did_hit, h);
       if (!did_hit) continue;
       // The first target found stays the target.
@@ -178,9 +179,9 @@ struct Conduct {
       }
     }
     auto* companion = target->template get_component<typename R::Companion>();
-    if ((companion != nullptr && health::at_or_below_double(health::fill_of(companion->Phealthbar.get()), S::k_give_up_fill)) ||
-        s.Enemy.is_null())
-      drop_target(s);
+    const bool nearly_dead = companion != nullptr &&
+                             health::at_or_below_double(health::fill_of(companion->Phealthbar.get()), S::k_give_up_fill);
+    if (nearly_dead || s.Enemy.is_null()) drop_target(s);
   }
 
   static void chase(S& s) {
@@ -232,7 +233,8 @@ struct Conduct {
   // the fill it was zeroed at, the hit starts from the zero, so it empties the bar.
   static void power(S& s, float damage) {
     hv::Image* bar = s.healthbar.get();
-    if (bar != nullptr && s.m_zeroed_at_fill >= 0.0f && bar->fill_amount() == s.m_zeroed_at_fill && s.maxhealth > 0.0f) {
+    const bool zeroed = s.m_zeroed_at_fill >= 0.0f && bar != nullptr && bar->fill_amount() == s.m_zeroed_at_fill;
+    if (zeroed && s.maxhealth > 0.0f) {
       s.health -= damage;
       bar->set_fill_amount(s.health / s.maxhealth);
     } else {

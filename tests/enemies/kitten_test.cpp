@@ -53,6 +53,20 @@ TEST_F(Kitten, EveryTouchingScannerScratchesOnePointAFrame) {
   EXPECT_FALSE(cat_.animator->get_bool("attack"));
 }
 
+TEST_F(Kitten, AHitOnSomethingUntaggedOnlySwitchesTheAttackOff) {
+  auto cat_ = cat({0.0f, 0.0f, 0.0f}, ahead(1));
+  hv::GameObject& rock = spawn("Rock", {0.0f, 0.0f, 2.0f});
+  auto& box = box_collider(rock, {2.0f, 0.6f, 0.6f});
+  box.set_center({0.0f, 0.3f, 0.0f});
+  marker_rabbit({0.0f, 0.0f, -10.0f});
+  step();
+  cat_.animator->set_bool("attack", true);
+  step();
+  EXPECT_FALSE(cat_.animator->get_bool("attack"));
+  EXPECT_EQ(screens->number, 5);
+  EXPECT_TRUE(rock.active_self());
+}
+
 TEST_F(Kitten, AScratchToATenthFellsTheVictimAndOpensTheFailScreen) {
   struct Case {
     bool companion;

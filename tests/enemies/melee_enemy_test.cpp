@@ -15,7 +15,9 @@ protected:
   void step() { world.step(0.02f); }
 
   // Scanners that face the enemy's forward (+z) once they have made their first turn.
-  static Options ahead(int scanners) { return Options{true, std::vector<float>(static_cast<std::size_t>(scanners), -Enemy::k_scan_step)}; }
+  static Options ahead(int scanners) {
+    return Options{true, std::vector<float>(static_cast<std::size_t>(scanners), -Enemy::k_scan_step)};
+  }
 };
 
 TEST_F(MeleeEnemy, BetweenFiveAndThirtyUnitsItWalksToItsClanMember) {

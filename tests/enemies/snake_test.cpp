@@ -213,6 +213,28 @@ TEST_F(Snake, StrikesNothingThatCarriesNoHealth) {
   EXPECT_TRUE(s.scr->Enemy_insight);
 }
 
+TEST_F(Snake, MissingPiecesSkipTheirStepsWithoutACrash) {
+  // No agent, clip player, rigid body, canvas or strike point; one scanner destroyed.
+  auto s = snake({0.0f, 0.0f, 0.0f}, 8.0f, 4.0f, Options{false, {0.0f, 180.0f}});
+  world.destroy(*s.clips);
+  world.destroy(*s.body);
+  world.destroy(*s.canvas);
+  world.destroy(*s.point);
+  world.destroy(*s.scanners[1]);
+  hv::GameObject& rabbit = marker_rabbit({0.0f, 0.0f, 15.0f});
+  for (float distance : {4.5f, 5.5f, 3.0f}) {
+    place(s, rabbit, distance);
+    steps(2);
+  }
+  // Hunting a companion: without the strike clip the cooldown lasts until the next frame's routines.
+  auto& clan = companion<Partner>({0.0f, 0.0f, -2.0f}, 100.0f);
+  s.scr->Enemy = &clan.game_object();
+  s.scr->Enemy_insight = true;
+  steps(3);
+  EXPECT_FLOAT_EQ(clan.Health, 92.0f);
+  EXPECT_TRUE(s.object->active_self());
+}
+
 TEST_F(Snake, DiesAtATenthInSinglePrecision) {
   for (const auto& [damage, dies] : {std::pair{89.0f, false}, std::pair{90.0f, true}}) {
     SCOPED_TRACE(damage);
