@@ -22,13 +22,14 @@ namespace fs = std::filesystem;
 
 constexpr int k_arena = 0;
 constexpr int k_zoo = 1;
+constexpr int k_skirmish = 2;
 constexpr const char* k_attack = "Canvas/Screen0_PlayView/RabbitControls/AttackButton";
 
 // The arena's scene files beside the shared templates and controllers they name: asset files are
 // found relative to the scene, so the scenes folder gets the game's own shared/ and controllers/.
 fs::path arena_scenes(const test_support::TempDir& dir) {
   const fs::path source = test_support::source_dir();
-  for (const char* file : {"build.json", "arena.json", "zoo.json"})
+  for (const char* file : {"build.json", "arena.json", "zoo.json", "skirmish.json"})
     fs::copy_file(source / "tests/e2e/arena" / file, dir.path() / file);
   fs::create_directory_symlink(source / "scenes/shared", dir.path() / "shared");
   fs::create_directory_symlink(source / "scenes/controllers", dir.path() / "controllers");
@@ -289,6 +290,26 @@ TEST_F(CreatureFight, TheAntsScannersBiteTheRabbitThatWalksUpToIt) {
   // A bite of a few hundredths per touching ray and frame: nothing like a death in that time.
   EXPECT_GT(fill(rabbit_bar), 0.4f);
   EXPECT_FLOAT_EQ(fill(k_ant_bar), 1.0f);
+}
+
+// A follower left behind meets a snake: the snake's scanners take the follower as its target and
+// strike it on the clip's cooldown, the follower's scan and bites kill the snake, and the follower
+// lives through it.
+TEST_F(CreatureScene, AFollowerLeftBehindKillsTheSnakeThatHuntsIt) {
+  start(k_skirmish);
+  const std::string follower_bar = "FollowerRabbit/HealthCanvas/HealthBar";
+  int frames = 0;
+  while (inspect("Snake")["active_self"].get<bool>() && frames < 60 * 60) {
+    step(10);
+    frames += 10;
+  }
+  EXPECT_FALSE(inspect("Snake")["active_self"].get<bool>()) << "the snake still lives after a minute";
+  EXPECT_EQ(found("name", "SnakeRagdoll").size(), 1u);
+  EXPECT_TRUE(inspect("FollowerRabbit")["active_self"].get<bool>());
+  const float left = fill(follower_bar);
+  EXPECT_LT(left, 1.0f) << "the snake never struck";
+  EXPECT_GT(left, 0.3f) << "a fair fight leaves the follower standing";
+  EXPECT_EQ(complaints(), std::vector<std::string>{});
 }
 
 }  // namespace
