@@ -67,6 +67,7 @@ public:
   static constexpr float k_follow_distance = 3.0f;
   /// Beyond this distance to the player (units) the agent runs at k_fast_speed, else k_slow_speed.
   static constexpr float k_far_distance = 6.0f;
+  /// Agent speeds while following, units per second.
   static constexpr float k_fast_speed = 5.0f;
   static constexpr float k_slow_speed = 2.0f;
   /// Turning rate towards the target: the slerp factor is k_turn_rate x frame time (s).
