@@ -292,7 +292,7 @@ TEST_F(CreatureFight, TheAntsScannersBiteTheRabbitThatWalksUpToIt) {
   EXPECT_FLOAT_EQ(fill(k_ant_bar), 1.0f);
 }
 
-// A follower left behind meets a snake: the snake's scanners take the follower as its target and
+// The skirmish: a follower left behind meets a snake: the snake's scanners take the follower as its target and
 // strike it on the clip's cooldown, the follower's scan and bites kill the snake, and the follower
 // lives through it.
 TEST_F(CreatureScene, AFollowerLeftBehindKillsTheSnakeThatHuntsIt) {
@@ -309,6 +309,22 @@ TEST_F(CreatureScene, AFollowerLeftBehindKillsTheSnakeThatHuntsIt) {
   const float left = fill(follower_bar);
   EXPECT_LT(left, 1.0f) << "the snake never struck";
   EXPECT_GT(left, 0.3f) << "a fair fight leaves the follower standing";
+  EXPECT_EQ(complaints(), std::vector<std::string>{});
+}
+
+// Beside them a scorpion finds a clan rabbit with its scanners and stings it on its cooldown; the clan
+// rabbit runs at it but its attack is only a show, so it falls as a ragdoll and the scorpion is unhurt.
+TEST_F(CreatureScene, TheScorpionStingsTheClanRabbitItHuntsUntilItFallsAsARagdoll) {
+  start(k_skirmish);
+  int frames = 0;
+  while (inspect("ClanRabbit")["active_self"].get<bool>() && frames < 60 * 60) {
+    step(10);
+    frames += 10;
+  }
+  EXPECT_FALSE(inspect("ClanRabbit")["active_self"].get<bool>()) << "the clan rabbit still stands after a minute";
+  EXPECT_EQ(found("name", "ClanRagdoll").size(), 1u);
+  EXPECT_FLOAT_EQ(fill("Scorpion/HealthCanvas/HealthBar"), 1.0f);
+  EXPECT_TRUE(inspect("Scorpion")["active_self"].get<bool>());
   EXPECT_EQ(complaints(), std::vector<std::string>{});
 }
 
