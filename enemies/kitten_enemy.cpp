@@ -6,6 +6,7 @@ using SnakeConduct = snake_detail::Conduct<kitten_enemy>;
 
 void kitten_enemy::start() { SnakeConduct::start(*this); }
 void kitten_enemy::update() { SnakeConduct::update(*this); }
+void kitten_enemy::on_enable() { SnakeConduct::on_enable(*this); }
 void kitten_enemy::Chase() { SnakeConduct::chase(*this); }
 void kitten_enemy::Attack() { SnakeConduct::attack(*this); }
 void kitten_enemy::idle() { SnakeConduct::idle(*this); }

@@ -6,6 +6,7 @@ using ScorpionConduct = snake_detail::Conduct<Scorpion>;
 
 void Scorpion::start() { ScorpionConduct::start(*this); }
 void Scorpion::update() { ScorpionConduct::update(*this); }
+void Scorpion::on_enable() { ScorpionConduct::on_enable(*this); }
 void Scorpion::Chase() { ScorpionConduct::chase(*this); }
 void Scorpion::Attack() { ScorpionConduct::attack(*this); }
 void Scorpion::idle() { ScorpionConduct::idle(*this); }

@@ -11,6 +11,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/core/routine.hpp"
+#include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/ui/image.hpp"
 #include "rabbit/ray_hit.hpp"
@@ -88,6 +89,8 @@ public:
 
   void start() override;
   void update() override;
+  /// A strike cooling down when the object was hidden (which ends routines) cools down afresh.
+  void on_enable() override;
 
   /// One hit of `damage` points (negative heals), from the health the bar shows; once health was
   /// zeroed at a low fill, the next hit starts from that zero (so it empties the bar).
@@ -110,4 +113,5 @@ private:
   RayHitRecord hit;                // last ray cast
   float maxhealth = 0.0f;          // `health` as it is at start
   float m_zeroed_at_fill = -1.0f;  // the fill at which health was last zeroed; -1 when it was not
+  hv::RoutineId m_cooldown = 0;    // the running Waitforfire, if any
 };

@@ -62,8 +62,17 @@ struct Conduct {
   }
 
   static void start_cooldown(S& s) {
-    s.world().start_routine(s, s.Waitforfire());
+    s.m_cooldown = s.world().start_routine(s, s.Waitforfire());
     s.firerate = false;
+  }
+
+  // Hiding the object ends its routines, and a strike left cooling would never be ready again.
+  // Re-enabling only the behaviour leaves its routine running: that one is replaced, so two
+  // cooldowns never overlap.
+  static void on_enable(S& s) {
+    if (!s.started() || s.firerate) return;
+    s.world().stop_routine(s.m_cooldown);
+    s.m_cooldown = s.world().start_routine(s, s.Waitforfire());
   }
 
   static void start(S& s) {

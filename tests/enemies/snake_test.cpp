@@ -88,6 +88,25 @@ TEST_F(Snake, AStrikeCostsItsVictimOncePerCooldown) {
   EXPECT_TRUE(s.canvas->active_self());
 }
 
+TEST_F(Snake, AStrikeCoolingWhenTheSnakeWasHiddenCoolsDownAfreshOnceShown) {
+  auto s = snake({0.0f, 0.0f, 0.0f}, 2.0f, 10.0f);
+  auto r = rabbit({0.0f, 0.0f, 3.0f}, 100.0f, 1.0f);
+  step();
+  EXPECT_FLOAT_EQ(r.scr->health, 90.0f);
+  s.object->set_active(false);  // ends its cooldown routine
+  steps(10);
+  s.object->set_active(true);
+  steps(45);
+  EXPECT_FALSE(s.scr->firerate);
+  steps(10);
+  EXPECT_FLOAT_EQ(r.scr->health, 80.0f);
+  // Switching only the behaviour off and on replaces the running cooldown: one strike a second.
+  s.scr->set_enabled(false);
+  s.scr->set_enabled(true);
+  steps(60);
+  EXPECT_FLOAT_EQ(r.scr->health, 70.0f);
+}
+
 TEST_F(Snake, ItsScannersTakeTheFirstRabbitOrCompanionTheyTouchAsTarget) {
   struct Case {
     bool companion_first;
