@@ -5,6 +5,7 @@
 // Every reference is scene-authored; an empty one (or a target without the expected behaviour)
 // makes its step do nothing. Only `Level_Counter`, `enemy_after_death` and `Food` change at run time.
 
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -12,6 +13,9 @@
 #include "engine/core/reflect.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
+
+class Play_code;
+class player_scr;
 
 class Levels_Rabit final : public hv::Behaviour {
 public:
@@ -88,4 +92,48 @@ public:
   void Minus();
 
   static void describe(hv::Describer<Levels_Rabit>& d);
+
+private:
+  // "level" as stored now: read at every use, never kept.
+  int level() const;
+  // The scene's one screen controller and player rabbit controller, re-found when gone or off.
+  Play_code* screens();
+  player_scr* rabbit();
+  hv::Image* rabbit_bar();
+  void set_screen(int number);
+  void show_message(std::string_view text);
+  // Schedules the empty screen and the level-clear screen, seconds from now.
+  void complete(float empty_after, float clear_after);
+  void set_rabbit_health(float fill);
+  void hide_food_buttons();
+  // Children shown, the king and queen at home, the children at their spots (levels 7 and 8).
+  void arrange_family();
+  // Step 0 and the level's objective text.
+  void begin(std::string_view objective);
+  void feed_king();
+
+  void set_up_level0();
+  void set_up_level1();
+  void set_up_level2();
+  void set_up_level3();
+  void set_up_level4();
+  void set_up_level5();
+  void set_up_level6();
+  void set_up_level7();
+  void set_up_level8();
+  void set_up_level9();
+  void track_level0();
+  void track_level1();
+  void track_level2();
+  void track_level3();
+  void track_level4();
+  void track_level5();
+  void track_level6();
+  void track_level7();
+  void track_level8();
+  void track_level9();
+
+  hv::Ref<Play_code> m_play;
+  hv::Ref<hv::Behaviour> m_rabbit;  // as a Behaviour: player_scr's own `slot` field hides Object::slot()
+  std::vector<hv::GameObject*> m_carrots;  // scratch for the carrot look-up, kept to reuse its capacity
 };

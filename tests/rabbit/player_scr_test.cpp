@@ -8,6 +8,7 @@
 #include "companions/partner.hpp"
 #include "enemies/enemy.hpp"
 #include "enemies/kitten_enemy.hpp"
+#include "levelflow/keys.hpp"
 #include "levelflow/levels_rabit.hpp"
 #include "rabbit_fixture.hpp"
 
@@ -325,6 +326,8 @@ struct ShelterCase {
 };
 
 TEST_F(RabbitController, TheShelterReportMovesTheCounterOnlyFromZeroAndRetagsTheShelter) {
+  // A level outside the story keeps the script's own tracker idle: only the shelter moves the counter.
+  keys::write(world.store(), keys::level, 10);
   auto& levels = spawn("LevelScript").add_component<Levels_Rabit>();
   const ShelterCase cases[] = {{0, 1}, {3, 3}};
   for (const auto& c : cases) {
