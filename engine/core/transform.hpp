@@ -92,15 +92,23 @@ public:
   /// Bumped on every write to any transform made on this thread; a module that mirrors poses
   /// compares it with the value it last saw and skips its sync when nothing moved.
   static std::uint64_t global_write_serial() { return s_global_write_serial; }
+  /// Marks this transform as one whose pose a module mirrors (an entry's own transform or one of
+  /// its ancestors). Marks are never taken back: a stale one costs a needless sync, never a missed one.
+  void watch() const { m_watched = true; }
+  /// Bumped only by writes to watched transforms: a module that mirrors few of many moving
+  /// transforms (physics beside scanners turning every frame) syncs only when one of its own moved.
+  static std::uint64_t watched_write_serial() { return s_watched_write_serial; }
 
 private:
   friend class World;
   void touch() {
     ++m_write_serial;
     ++s_global_write_serial;
+    if (m_watched) ++s_watched_write_serial;
   }
   // Per thread: transforms belong to the game thread, and a counter per thread needs no atomics.
   static inline thread_local std::uint64_t s_global_write_serial = 0;
+  static inline thread_local std::uint64_t s_watched_write_serial = 0;
 
   GameObject* m_object;
   Transform* m_parent = nullptr;
@@ -109,6 +117,7 @@ private:
   Quat m_local_rotation = k_identity;
   Vec3 m_local_scale{1.0f};
   std::uint64_t m_write_serial = 0;
+  mutable bool m_watched = false;
 };
 
 }  // namespace hv

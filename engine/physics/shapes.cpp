@@ -39,6 +39,8 @@ namespace detail {
 ChainStamp stamp_of(const Transform& t) {
   ChainStamp s;
   for (const Transform* p = &t; p != nullptr; p = p->parent()) {
+    // Every stamp taken marks the chain it read, so a write anywhere on it wakes the next sync.
+    p->watch();
     s.serials += p->write_serial();
     s.identity = s.identity * 0x9E3779B97F4A7C15ull + reinterpret_cast<std::uintptr_t>(p);
   }

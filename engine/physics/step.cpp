@@ -45,7 +45,9 @@ btMatrix3x3 basis_from(Vec3 x, Vec3 z_hint) {
 }  // namespace
 
 void PhysicsWorld::Impl::sync() {
-  const std::uint64_t serial = Transform::global_write_serial();
+  // Only writes to the chains the entries' stamps read count: scanners and cameras turning
+  // between casts leave the mirror as it was.
+  const std::uint64_t serial = Transform::watched_write_serial();
   if (serial == seen_serial) return;
   seen_serial = serial;
 

@@ -10,7 +10,9 @@
 // - Sizes are baked into the leaf shapes in world units (scale included); shapes are resized in place,
 //   so a collider that shrinks every step allocates nothing.
 // - Each entry remembers a stamp of its transform chain (the sum of write serials and the chain's identity);
-//   a sync compares stamps only when Transform::global_write_serial() moved since the last one.
+//   taking a stamp marks the chain watched, and a sync compares stamps only when
+//   Transform::watched_write_serial() moved since the last one, so writes to transforms no entry
+//   depends on (a scanner turning between its casts) cost no sync at all.
 
 #include <btBulletDynamicsCommon.h>
 

@@ -216,6 +216,26 @@ TEST(QuerySync, QueriesSeeTransformsWrittenSinceTheLastStep) {
   }
 }
 
+TEST(Raycast, SeesAColliderMovedByAnAncestorItGainedAfterItsLastQuery) {
+  PhysicsScene s;
+  GameObject& parent = s.spawn("Parent");
+  GameObject& target = s.box("Target", {0.0f, 1.0f, 0.0f});
+  GameObject& scanner = s.spawn("Scanner");
+  target.transform().set_parent(&parent.transform());
+  s.fixed_steps(1);
+  ASSERT_EQ(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Target");
+  // A transform no collider depends on turns between casts; the mirror stays as it was.
+  scanner.transform().set_rotation(angle_axis(10.0f, k_up));
+  ASSERT_EQ(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Target");
+  // The parent goes under a grandparent no query has seen yet, which then moves.
+  GameObject& grand = s.spawn("Grand");
+  parent.transform().set_parent(&grand.transform());
+  ASSERT_EQ(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Target");
+  grand.transform().set_position({6.0f, 0.0f, 0.0f});
+  EXPECT_EQ(s.ray_name({6.0f, 5.0f, 0.0f}, k_down), "Target");
+  EXPECT_NE(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Target");
+}
+
 // ---------------------------------------------------------------- run-time shape changes
 
 TEST(CapsuleCollider, AHeightAndCentreChangedAtRunTimeAreSeenByTheNextQuery) {
