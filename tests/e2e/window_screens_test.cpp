@@ -64,9 +64,11 @@ TEST_F(WindowedGame, TheLevelClearScreenShows) {
   call("GameController", "Play_code", "new_screen", 2);
   world().step_frames(3);
   EXPECT_TRUE(object("Canvas/Screen2_LevelClear").active_in_hierarchy());
+  for (const char* button : {"NextButton", "ReplayButton", "MenuButton"})
+    EXPECT_TRUE(object(std::string("Canvas/Screen2_LevelClear/") + button).active_in_hierarchy()) << button;
   const hv::Pixels p = shot("level_clear");
   expect_not_blank(p);
-  expect_graphics_drawn(p);
+  EXPECT_GE(expect_graphics_drawn(p), 4);  // its title and the three buttons' labels at least
 }
 
 }  // namespace
