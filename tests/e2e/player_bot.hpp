@@ -291,7 +291,8 @@ public:
   }
 
   /// Fights the object at `enemy` until `beaten` says so: closes in, faces it and taps bite about
-  /// five times a second. Fails when the fail screen opens or the budget runs out.
+  /// seven times a second, as fast as a thumb keeps up. Fails when the fail screen opens or the
+  /// budget runs out.
   ::testing::AssertionResult fight(const std::string& enemy, const std::function<bool()>& beaten, int frame_budget,
                                    float bite_range = 1.6f) {
     for (int used = 0; used < frame_budget;) {
@@ -322,8 +323,8 @@ public:
         continue;
       }
       bite();
-      step(11);
-      used += 12;
+      step(7);
+      used += 8;
     }
     stand_still();
     return ::testing::AssertionFailure() << "fighting " << enemy << ": not beaten after " << frame_budget
