@@ -169,6 +169,10 @@ public:
   bool release(const std::string& path) { return ok(ask({{"op", "release"}, {"path", path}})); }
   bool follow() { return click(k_controls + "FollowButton"); }
   bool stay() { return click(k_controls + "StayButton"); }
+  /// Next on the level-clear screen; false when it is not on show.
+  bool next() { return click(k_next_button); }
+  /// Retry on the fail screen; false when it is not on show.
+  bool retry() { return click(k_retry_button); }
 
   /// Holds the stick so the rabbit walks along the world direction `dir` (flat), whatever way the
   /// camera looks: the locomotion reads the stick relative to the camera.

@@ -241,7 +241,7 @@ protected:
   void press_next_into(int next_level) {
     const std::size_t loads = scene_loads();
     bot.set_close_messages(false);
-    ASSERT_TRUE(bot.click(e2e::k_next_button)) << "Next is not on show";
+    ASSERT_TRUE(bot.next()) << "Next is not on show";
     bot.step(1);
     EXPECT_EQ(bot.screen(), e2e::message);
     ASSERT_TRUE(wait_for_reload(loads)) << "no scene reload after Next";
@@ -341,7 +341,7 @@ TEST_F(Playthrough, LevelNineStandsTheRabbitAtTheShelterAndLosingHidesTheSnakesA
   EXPECT_EQ(bot.stored("level"), 9);
   const std::size_t loads = scene_loads();
   bot.set_close_messages(false);
-  ASSERT_TRUE(bot.click(e2e::k_retry_button)) << "no Retry on the fail screen";
+  ASSERT_TRUE(bot.retry()) << "no Retry on the fail screen";
   ASSERT_TRUE(wait_for_reload(loads)) << "no scene reload after Retry";
   EXPECT_EQ(bot.screen(), e2e::message);
   EXPECT_EQ(bot.objective(), objective_texts()[9].front());
