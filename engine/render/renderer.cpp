@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/detail/gl.hpp"
 #include "engine/render/detail/scene_pass.hpp"
@@ -92,7 +93,12 @@ void Renderer::render(bool present) {
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  if (camera != nullptr) r.scene.draw(m_world, *camera, r.frame_fbo.id(), r.width, r.height, r.stats);
+  if (camera != nullptr) {
+    r.scene.draw(m_world, *camera, r.frame_fbo.id(), r.width, r.height, r.stats);
+    const float aspect = static_cast<float>(r.width) / static_cast<float>(r.height);
+    const Mat4 view_proj = camera->projection_matrix(aspect) * camera->view_matrix();
+    r.ui.draw_world(m_world, view_proj, camera->transform().rotation(), camera->transform().position(), r.stats);
+  }
   r.ui.draw(m_world, r.width, r.height, r.stats);
   r.drawn = true;
   if (present) {

@@ -10,7 +10,11 @@
 //      Light, or a default sun, with shadows; ambient light and fog from the first Environment), transparent
 //      materials (alpha < 1) after the opaque ones, far to near, then particle effects;
 //      with no camera only the default background;
-//   2. every root Canvas, lower sort_order first (equal ones in scene order), each element's
+//   2. in that view, after it: every active root world-space Canvas (canvas.hpp), far to near,
+//      its elements drawn as on the screen (below) but placed in the world by the canvas's
+//      transform (or facing the camera when it is a billboard), unlit, alpha-blended,
+//      depth-tested against the opaque meshes, casting no shadow; shortcut badges are left out;
+//   3. every root screen Canvas, lower sort_order first (equal ones in scene order), each element's
 //      graphics before its children's: Images (tinted by a Button on the same object, see
 //      Button::current_color), Texts, and for a Button with a shortcut key (or a TouchButton
 //      holding a key), the key's name in its top right corner. An Image whose sprite is "circle" masks its children to the circle
@@ -44,7 +48,8 @@ struct RenderStats {
   int culled = 0;         ///< Mesh renderers outside the view.
   int triangles = 0;
   int particles = 0;
-  int ui_quads = 0;       ///< UI quads and glyphs.
+  int ui_quads = 0;       ///< Screen UI quads and glyphs.
+  int world_ui_quads = 0; ///< Quads and glyphs of world-space canvases.
   int draw_calls = 0;
 };
 

@@ -49,6 +49,8 @@ Graphic* UiSystem::topmost(Vec2 point, bool screen_point) {
     detail::ElementLayout layout;
     detail::Affine2 inverse;
     if (!detail::element_layout(g->game_object(), layout) || !layout.canvas->is_active_and_enabled()) continue;
+    // A world canvas has no screen rectangle of its own to hit; see canvas.hpp.
+    if (layout.canvas->world_space()) continue;
     if (!layout.to_canvas.inverse(inverse)) continue;
     const Vec2 p = screen_point ? screen_to_canvas(*layout.canvas, point) : point;
     if (!layout.rect.contains(inverse.apply(p))) continue;

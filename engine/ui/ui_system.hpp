@@ -8,7 +8,9 @@
 // Every event is checked for active and interactable when it is dispatched.
 //
 // Screen space is pixels with the origin at the bottom left and y up; each canvas maps it to its
-// own canvas units (canvas.hpp).
+// own canvas units (canvas.hpp). Pointers and raycasts see screen canvases only: world-space
+// canvases (health bars over creatures) take no pointer events, though their buttons still
+// answer shortcut keys and the protocol's clicks by path.
 
 #include <array>
 #include <string>
@@ -38,8 +40,8 @@ public:
   Vec2 canvas_to_screen(const Canvas& canvas, Vec2 canvas_point) const;
 
   /// The topmost graphic at a point given in canvas units (tested in every canvas's own space):
-  /// an active, enabled raycast target whose rectangle holds the point; higher sort_order canvases
-  /// first, then later in scene order. Null when there is none.
+  /// an active, enabled raycast target of a screen canvas whose rectangle holds the point; higher
+  /// sort_order canvases first, then later in scene order. Null when there is none.
   Graphic* raycast(Vec2 canvas_point);
   /// The same for a screen point, converted per canvas.
   Graphic* raycast_screen(Vec2 screen_point);

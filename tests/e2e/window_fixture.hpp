@@ -147,7 +147,10 @@ protected:
   std::vector<Drawn> drawn() {
     std::vector<hv::Canvas*> canvases;
     world().find_objects_of_type<hv::Canvas>(canvases);
+    // Screen canvases only: a world canvas (a creature's health bar) is drawn in the 3D view,
+    // where geometry may hide it.
     std::erase_if(canvases, [](const hv::Canvas* c) {
+      if (c->world_space()) return true;
       for (const hv::Transform* t = c->transform().parent(); t != nullptr; t = t->parent())
         if (t->game_object().get_component<hv::Canvas>() != nullptr) return true;
       return false;

@@ -39,6 +39,25 @@ void main() {
 }
 )";
 
+// World canvases: canvas points already placed in the world on the CPU (a handful of bars a
+// frame), so every world canvas shares one stream and one draw per texture run.
+constexpr const char* k_world_vs = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in float a_mode;
+uniform mat4 u_view_proj;
+out vec2 v_uv;
+out vec4 v_color;
+out float v_mode;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_mode = a_mode;
+  gl_Position = u_view_proj * vec4(a_position, 1.0);
+}
+)";
+
 constexpr const char* k_fs = R"(#version 330 core
 in vec2 v_uv;
 in vec4 v_color;
@@ -95,20 +114,14 @@ bool UiPass::init(const RendererSettings& settings, std::string& error) {
   m_u_cutoff = glGetUniformLocation(m_program.id(), "u_cutoff");
   glUseProgram(m_program.id());
   gl::set(glGetUniformLocation(m_program.id(), "u_texture"), 0);
-
-  m_vao = gl::make_vertex_array();
-  m_vbo = gl::make_buffer();
-  glBindVertexArray(m_vao.id());
-  glBindBuffer(GL_ARRAY_BUFFER, m_vbo.id());
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, u)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, r)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, mode)));
-  glBindVertexArray(0);
+  m_world_program = gl::make_program("world ui", k_world_vs, k_fs, error);
+  if (!m_world_program) return false;
+  m_u_view_proj = glGetUniformLocation(m_world_program.id(), "u_view_proj");
+  m_u_world_cutoff = glGetUniformLocation(m_world_program.id(), "u_cutoff");
+  glUseProgram(m_world_program.id());
+  gl::set(glGetUniformLocation(m_world_program.id(), "u_texture"), 0);
+  make_stream(m_screen_stream, 2);
+  make_stream(m_world_stream, 3);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
   m_white = gl::make_rgba_texture(1, 1, white, false, false);
@@ -129,13 +142,30 @@ bool UiPass::init(const RendererSettings& settings, std::string& error) {
     log_error("render: ", font_error, "; text is not drawn (install fonts-dejavu-core)");
   }
 
-  m_canvases.reserve(16);
+  m_canvases.reserve(128);
+  m_world_canvases.reserve(128);
   m_vertices.reserve(16 * 1024);
   m_commands.reserve(256);
   m_glyphs.reserve(1024);
   m_overlay.reserve(32);
   m_overlay_strings.reserve(1024);
   return true;
+}
+
+void UiPass::make_stream(Stream& stream, int position_size) {
+  stream.vao = gl::make_vertex_array();
+  stream.vbo = gl::make_buffer();
+  glBindVertexArray(stream.vao.id());
+  glBindBuffer(GL_ARRAY_BUFFER, stream.vbo.id());
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, position_size, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, r)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, mode)));
+  glBindVertexArray(0);
 }
 
 void UiPass::overlay_rect(Vec2 min, Vec2 max, Vec4 color, std::string_view sprite) {
@@ -193,7 +223,12 @@ void UiPass::push_vertices(GLuint texture, int first, int count) {
 void UiPass::append_triangle(float mode, const Affine2& to_screen, Vec2 a, Vec2 b, Vec2 c, Vec2 ua, Vec2 ub, Vec2 uc, Vec4 color) {
   for (auto [p, uv] : {std::pair{a, ua}, std::pair{b, ub}, std::pair{c, uc}}) {
     const Vec2 s = to_screen.apply(p);
-    m_vertices.push_back({s.x, s.y, uv.x, uv.y, color.x, color.y, color.z, color.w, mode});
+    if (m_to_world != nullptr) {
+      const Vec4 w = *m_to_world * Vec4(s, 0.0f, 1.0f);
+      m_vertices.push_back({w.x, w.y, w.z, uv.x, uv.y, color.x, color.y, color.z, color.w, mode});
+    } else {
+      m_vertices.push_back({s.x, s.y, 0.0f, uv.x, uv.y, color.x, color.y, color.z, color.w, mode});
+    }
   }
 }
 
@@ -213,7 +248,7 @@ void UiPass::emit_rect(GLuint texture, float mode, const Affine2& to_screen, Vec
   const int first = static_cast<int>(m_vertices.size());
   append_rect(mode, to_screen, min, max, uv_min, uv_max, color);
   push_vertices(texture, first, 6);
-  ++m_stats->ui_quads;
+  ++(m_to_world != nullptr ? m_stats->world_ui_quads : m_stats->ui_quads);
 }
 
 void UiPass::emit_image(const Image& image, const GameObject& object) {
@@ -275,7 +310,7 @@ void UiPass::emit_image(const Image& image, const GameObject& object) {
         uv_prev = uv_next;
         angle = next;
       }
-      ++m_stats->ui_quads;
+      ++(m_to_world != nullptr ? m_stats->world_ui_quads : m_stats->ui_quads);
       break;
     }
   }
@@ -338,8 +373,9 @@ void UiPass::walk(const GameObject& object, int depth) {
   }
   for (const Transform* child : object.transform().children()) walk(child->game_object(), depth + 1);
   if (masks) m_commands.push_back({Op::mask_pop, mask_texture, mask_first, 6});
-  // After the mask: a round button's badge sits on its rim, half outside.
-  if (m_settings.show_shortcuts) {
+  // After the mask: a round button's badge sits on its rim, half outside. Badges are sized in
+  // screen pixels, so world canvases (which take no pointer either) show none.
+  if (m_settings.show_shortcuts && m_to_world == nullptr) {
     if (const Button* button = object.get_component<Button>(); button != nullptr && button->enabled() && button->shortcut != Key::none)
       emit_shortcut(badge_label(button->shortcut), object);
     else if (const TouchButton* touch = object.get_component<TouchButton>(); touch != nullptr && touch->enabled() && touch->key != Key::none)
@@ -347,37 +383,25 @@ void UiPass::walk(const GameObject& object, int depth) {
   }
 }
 
-void UiPass::draw(const World& world, int width, int height, RenderStats& stats) {
-  m_stats = &stats;
+void UiPass::collect_roots(const World& world) {
   world.find_objects_of_type<Canvas>(m_canvases);
-  // Root canvases only (a canvas inside another lays out as part of it), lower sort order first.
+  // Root canvases only (a canvas inside another lays out as part of it).
   std::erase_if(m_canvases, [](const Canvas* c) {
     for (const Transform* t = c->transform().parent(); t != nullptr; t = t->parent())
       if (t->game_object().get_component<Canvas>() != nullptr) return true;
     return false;
   });
-  // Insertion sort: stable for equal orders, and unlike std::stable_sort it needs no buffer.
-  for (std::size_t i = 1; i < m_canvases.size(); ++i)
-    for (std::size_t j = i; j > 0 && m_canvases[j - 1]->sort_order > m_canvases[j]->sort_order; --j) std::swap(m_canvases[j - 1], m_canvases[j]);
-  m_vertices.clear();
-  m_commands.clear();
-  for (const Canvas* canvas : m_canvases) walk(canvas->game_object(), 0);
-  emit_overlay();
-  if (m_commands.empty()) return;
+}
 
-  glBindVertexArray(m_vao.id());
-  glBindBuffer(GL_ARRAY_BUFFER, m_vbo.id());
+void UiPass::submit(Stream& stream, GLint cutoff, RenderStats& stats) {
+  glBindVertexArray(stream.vao.id());
+  glBindBuffer(GL_ARRAY_BUFFER, stream.vbo.id());
   const std::size_t bytes = m_vertices.size() * sizeof(Vertex);
-  if (bytes > m_capacity) {
-    m_capacity = std::max(bytes, m_capacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_capacity), nullptr, GL_STREAM_DRAW);
+  if (bytes > stream.capacity) {
+    stream.capacity = std::max(bytes, stream.capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream.capacity), nullptr, GL_STREAM_DRAW);
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_vertices.data());
-
-  glUseProgram(m_program.id());
-  gl::set(m_u_screen, Vec2(static_cast<float>(width), static_cast<float>(height)));
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_STENCIL_TEST);
@@ -389,11 +413,11 @@ void UiPass::draw(const World& world, int width, int height, RenderStats& stats)
     if (command.op == Op::draw) {
       glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      gl::set(m_u_cutoff, 0.0f);
+      gl::set(cutoff, 0.0f);
     } else {
       glStencilOp(GL_KEEP, GL_KEEP, command.op == Op::mask_push ? GL_INCR : GL_DECR);
       glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      gl::set(m_u_cutoff, 0.5f);
+      gl::set(cutoff, 0.5f);
     }
     glDrawArrays(GL_TRIANGLES, command.first, command.count);
     ++stats.draw_calls;
@@ -404,6 +428,66 @@ void UiPass::draw(const World& world, int width, int height, RenderStats& stats)
   glDisable(GL_STENCIL_TEST);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+}
+
+void UiPass::draw_world(const World& world, const Mat4& view_proj, Quat camera_rotation, Vec3 camera_position, RenderStats& stats) {
+  m_stats = &stats;
+  collect_roots(world);
+  m_world_canvases.clear();
+  for (const Canvas* canvas : m_canvases) {
+    if (!canvas->world_space()) continue;
+    const Vec3 at = canvas->transform().position();
+    m_world_canvases.push_back({canvas, canvas->canvas_to_world(camera_rotation), glm::length(at - camera_position)});
+  }
+  if (m_world_canvases.empty()) {
+    m_stats = nullptr;
+    return;
+  }
+  // Far to near, so nearer bars blend over farther ones; within a canvas, scene order decides, as
+  // on the screen (depth is tested, not written, so a bar's fill never fights its backing).
+  std::sort(m_world_canvases.begin(), m_world_canvases.end(),
+            [](const WorldCanvas& a, const WorldCanvas& b) { return a.distance > b.distance; });
+  m_vertices.clear();
+  m_commands.clear();
+  for (const WorldCanvas& w : m_world_canvases) {
+    m_to_world = &w.to_world;
+    walk(w.canvas->game_object(), 0);
+  }
+  m_to_world = nullptr;
+  if (!m_commands.empty()) {
+    glUseProgram(m_world_program.id());
+    gl::set(m_u_view_proj, view_proj);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // seen from either side
+    submit(m_world_stream, m_u_world_cutoff, stats);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_DEPTH_TEST);
+  }
+  m_stats = nullptr;
+}
+
+void UiPass::draw(const World& world, int width, int height, RenderStats& stats) {
+  m_stats = &stats;
+  collect_roots(world);
+  std::erase_if(m_canvases, [](const Canvas* c) { return c->world_space(); });
+  // Lower sort order first. Insertion sort: stable for equal orders, and unlike std::stable_sort
+  // it needs no buffer.
+  for (std::size_t i = 1; i < m_canvases.size(); ++i)
+    for (std::size_t j = i; j > 0 && m_canvases[j - 1]->sort_order > m_canvases[j]->sort_order; --j) std::swap(m_canvases[j - 1], m_canvases[j]);
+  m_vertices.clear();
+  m_commands.clear();
+  for (const Canvas* canvas : m_canvases) walk(canvas->game_object(), 0);
+  emit_overlay();
+  if (!m_commands.empty()) {
+    glUseProgram(m_program.id());
+    gl::set(m_u_screen, Vec2(static_cast<float>(width), static_cast<float>(height)));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    submit(m_screen_stream, m_u_cutoff, stats);
+  }
   m_stats = nullptr;
 }
 
