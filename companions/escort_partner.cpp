@@ -1,111 +1,15 @@
 #include "companions/escort_partner.hpp"
 
-#include "companions/follower_steps.hpp"
-#include "companions/health_fields.hpp"
-#include "engine/core/world.hpp"
-#include "rabbit/health.hpp"
-#include "rabbit/turning.hpp"
+#include "companions/follower_conduct.hpp"
 
-void EscortPartner::start() {
-  if (auto* agent = game_object().get_component<hv::NavMeshAgent>()) Agent = agent;
-  // A scene may wire the controller of a model child instead; the follower's own wins.
-  if (auto* animator = game_object().get_component<hv::Animator>()) Anim = animator;
-  Player = world().find_with_tag("Player");
-}
+using EscortConduct = companions::FollowerConduct<EscortPartner>;
 
-void EscortPartner::update() {
-  // The rays sweep every frame, engaged or not, so a new scan looks somewhere new.
-  for (const hv::Ref<hv::GameObject>& ray : Ray_rotater)
-    if (hv::GameObject* r = ray.get()) companions::sweep(*r, k_sweep_degrees);
-  if (!attack_enemy && !Ray_rotater.empty()) scan();
-
-  if (health::at_or_below_double(health::fill_of(Phealthbar.get()), k_death_fill)) {
-    companions::die(game_object());
-    return;
-  }
-
-  // The escort never resumes its agent itself; it only changes where the agent heads.
-  if (attack_enemy) {
-    hv::GameObject* target = enemy.get();
-    if (target == nullptr) {
-      // Destroyed, not just killed (a killed foe is inactive and keeps its place): nothing to chase.
-      enemy = nullptr;
-      attack_enemy = false;
-      return;
-    }
-    enmy_dist = companions::distance(transform(), *target);
-    if (enmy_dist >= distance_for_enemy) {
-      attack_enemy = false;
-      return;
-    }
-    if (enmy_dist > k_attack_range) {
-      companions::show(Canvas, false);
-      set_anim("run", true);
-      set_anim("down", false);
-      companions::go_to(Agent, target->transform().position());
-    } else {
-      companions::show(Canvas, true);
-      Attack_();
-    }
-  }
-
-  // Read again: every attack step forgets the target, so the escort follows or idles in the same frame.
-  if (!attack_enemy && IsWith_Player) {
-    companions::show(Canvas, true);
-    if (hv::GameObject* player = Player.get()) {
-      Distance = companions::distance(transform(), *player);
-      companions::set_speed(Agent, Distance > k_far_distance ? k_fast_speed : k_slow_speed);
-      if (Distance >= k_follow_distance)
-        Follow_Player();
-      else
-        Idle_Ant();
-    }
-  }
-  if (!attack_enemy && !IsWith_Player) Idle_Ant();
-}
-
-void EscortPartner::scan() {
-  hv::PhysicsWorld* physics = companions::physics_of(world());
-  if (physics == nullptr) return;
-  for (const hv::Ref<hv::GameObject>& ray_object : Ray_rotater) {
-    hv::GameObject* ray = ray_object.get();
-    if (ray == nullptr) continue;
-    hv::GameObject* hit = companions::cast(*physics, *ray, distance_for_enemy, Ray_Hit);
-    if (hit == nullptr || !hit->compare_tag("enemy")) continue;
-    // A held target, even one out of reach, is not swapped for a new foe.
-    if (enemy.is_null()) {
-      enemy = hit;
-      attack_enemy = true;
-    }
-  }
-}
-
-void EscortPartner::Power(float damage) { health::apply_damage(Health, Maxhealth, Phealthbar.get(), damage, game_object()); }
-
-void EscortPartner::Attack_() {
-  if (hv::GameObject* target = enemy.get())
-    turning::turn_towards(transform(), target->transform().position(), k_turn_rate, world().time().delta_time());
-  set_anim("attack", true);
-  set_anim("run", false);
-  // The attack is the animation alone; the cooldown only paces it.
-  if (Fire_Rate) {
-    world().start_routine(*this, Waitforfire());
-    Fire_Rate = false;
-  }
-  enemy = nullptr;
-  attack_enemy = false;
-}
-
-void EscortPartner::Follow_Player() {
-  set_anim("run", true);
-  set_anim("attack", false);
-  if (hv::GameObject* player = Player.get()) companions::go_to(Agent, player->transform().position());
-}
-
-void EscortPartner::Idle_Ant() {
-  set_anim("attack", false);
-  set_anim("run", false);
-}
+void EscortPartner::start() { EscortConduct::start(*this); }
+void EscortPartner::update() { EscortConduct::update(*this); }
+void EscortPartner::Power(float damage) { EscortConduct::power(*this, damage); }
+void EscortPartner::Attack_() { EscortConduct::attack(*this); }
+void EscortPartner::Follow_Player() { EscortConduct::follow_player(*this); }
+void EscortPartner::Idle_Ant() { EscortConduct::idle(*this); }
 
 hv::Routine EscortPartner::Waitforfire() {
   co_await hv::wait_seconds(k_cooldown);
@@ -114,26 +18,4 @@ hv::Routine EscortPartner::Waitforfire() {
 
 void EscortPartner::with_player(bool anim) { IsWith_Player = anim; }
 
-void EscortPartner::set_anim(std::string_view parameter, bool value) { companions::set_anim(Anim, parameter, value); }
-
-void EscortPartner::describe(hv::Describer<EscortPartner>& d) {
-  d.field("enemy", &EscortPartner::enemy);
-  d.field("Distance", &EscortPartner::Distance);
-  d.field("enmy_dist", &EscortPartner::enmy_dist);
-  d.field("Anim", &EscortPartner::Anim);
-  d.field("Fire_Rate", &EscortPartner::Fire_Rate);
-  d.field("IsWith_Player", &EscortPartner::IsWith_Player);
-  d.field("attack_enemy", &EscortPartner::attack_enemy);
-  d.field("Canvas", &EscortPartner::Canvas);
-  d.field("Attack_power", &EscortPartner::Attack_power);
-  d.field("distance_for_enemy", &EscortPartner::distance_for_enemy);
-  companions::describe_health(d);
-  d.field("localSpeed", &EscortPartner::localSpeed);
-  d.field("Ray_rotater", &EscortPartner::Ray_rotater);
-  d.method("Power", &EscortPartner::Power);
-  d.method("Attack_", &EscortPartner::Attack_);
-  d.method("Follow_Player", &EscortPartner::Follow_Player);
-  d.method("Idle_Ant", &EscortPartner::Idle_Ant);
-  d.method("Waitforfire", &EscortPartner::Waitforfire);
-  d.method("with_player", &EscortPartner::with_player);
-}
+void EscortPartner::describe(hv::Describer<EscortPartner>& d) { EscortConduct::describe(d); }

@@ -3,7 +3,6 @@
 // its attack at it (no damage), forgetting the foe after every attack step so only a new sweep finds
 // it again; it follows the player when told to and becomes a ragdoll when its own bar runs low.
 
-#include <string_view>
 #include <vector>
 
 #include "engine/anim/animator.hpp"
@@ -14,6 +13,11 @@
 #include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/ui/image.hpp"
 #include "rabbit/ray_hit.hpp"
+
+namespace companions {
+template <class F>
+struct FollowerConduct;
+}  // namespace companions
 
 class EscortPartner final : public hv::Behaviour {
   // The fields keep the order the scenes and the other followers share; the private ones sit in it.
@@ -95,6 +99,5 @@ public:
   static void describe(hv::Describer<EscortPartner>& d);
 
 private:
-  void scan();
-  void set_anim(std::string_view parameter, bool value);
+  friend struct companions::FollowerConduct<EscortPartner>;
 };

@@ -16,6 +16,11 @@
 #include "engine/ui/image.hpp"
 #include "rabbit/ray_hit.hpp"
 
+namespace companions {
+template <class F>
+struct FollowerConduct;
+}  // namespace companions
+
 class Partner final : public hv::Behaviour {
   // The fields keep the order the scenes and the other followers share; the two private ones sit in it.
   hv::Ref<hv::GameObject> Player;  // the object tagged "Player", found at start
@@ -100,6 +105,8 @@ public:
   static void describe(hv::Describer<Partner>& d);
 
 private:
+  friend struct companions::FollowerConduct<Partner>;
+
   void scan();
   void set_anim(std::string_view parameter, bool value);
 };

@@ -7,7 +7,6 @@
 // Its object carries a navigation agent, a rigid body and a DamageManager; the animation
 // controller `enemy` drives its model and the scanners of `dog_raycast` are child objects.
 
-#include <string_view>
 #include <vector>
 
 #include "engine/anim/animator.hpp"
@@ -75,8 +74,5 @@ public:
   static void describe(hv::Describer<Enemy>& d);
 
 private:
-  void set_anim(std::string_view parameter, bool value);
-  void scan(hv::GameObject& scanner);
-
   int i = 0;  // scene wiring only
 };
