@@ -10,7 +10,7 @@
 #include "app/game_host.hpp"
 #include "engine/core/log.hpp"
 #include "support/counting_allocator.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 using test_support::g_allocations;
 using test_support::g_counting;
@@ -19,10 +19,7 @@ namespace {
 
 TEST(AdsSteadyFrame, MenuFramesWithLoadedAdsAllocateNothing) {
   hv::set_log_to_stderr(false);
-  hopvale::HostSettings settings;
-  settings.scenes_dir = test_support::source_dir() / "scenes";
-  settings.in_memory_store = true;
-  hopvale::GameHost host(settings);
+  hopvale::GameHost host(test_support::in_memory_host());
   host.services().set_platform(hv::Platform::android);
   std::string error;
   ASSERT_TRUE(host.start(0, error)) << error;

@@ -6,7 +6,7 @@
 #include "app/game_host.hpp"
 #include "app/runner.hpp"
 #include "engine/core/log.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 namespace {
 
@@ -15,9 +15,7 @@ using hv::Json;
 class AdsThroughTheRunner : public ::testing::Test {
 protected:
   static hopvale::HostSettings settings() {
-    hopvale::HostSettings s;
-    s.scenes_dir = test_support::source_dir() / "scenes";
-    s.in_memory_store = true;
+    hopvale::HostSettings s = test_support::in_memory_host();
     s.ads.network.fullscreen_seconds = 1.0f;
     return s;
   }

@@ -5,7 +5,7 @@
 #include "app/game_host.hpp"
 #include "app/runner.hpp"
 #include "engine/core/log.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 namespace {
 
@@ -13,12 +13,7 @@ using hv::Json;
 
 class Protocol : public ::testing::Test {
 protected:
-  static hopvale::HostSettings settings() {
-    hopvale::HostSettings s;
-    s.scenes_dir = test_support::source_dir() / "scenes";
-    s.in_memory_store = true;
-    return s;
-  }
+  static hopvale::HostSettings settings() { return test_support::in_memory_host(); }
 
   void SetUp() override {
     hv::set_log_to_stderr(false);

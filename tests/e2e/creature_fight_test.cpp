@@ -13,7 +13,7 @@
 #include "app/runner.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 namespace {
 
@@ -36,12 +36,7 @@ fs::path arena_scenes(const test_support::TempDir& dir) {
   return dir.path();
 }
 
-hopvale::HostSettings settings(const fs::path& scenes) {
-  hopvale::HostSettings s;
-  s.scenes_dir = scenes;
-  s.in_memory_store = true;
-  return s;
-}
+hopvale::HostSettings settings(const fs::path& scenes) { return test_support::in_memory_host(scenes); }
 
 class CreatureScene : public ::testing::Test {
 protected:

@@ -16,7 +16,7 @@
 #include "engine/ui/detail/layout.hpp"
 #include "engine/ui/text.hpp"
 #include "levelflow/keys.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 namespace {
 
@@ -27,12 +27,7 @@ constexpr std::string_view k_controls = "Canvas/Screen0_PlayView/RabbitControls/
 
 class DevicePlay : public ::testing::Test {
 protected:
-  static hopvale::HostSettings settings() {
-    hopvale::HostSettings s;
-    s.scenes_dir = test_support::source_dir() / "scenes";
-    s.in_memory_store = true;
-    return s;
-  }
+  static hopvale::HostSettings settings() { return test_support::in_memory_host(); }
 
   void SetUp() override {
     hv::set_log_to_stderr(false);

@@ -6,7 +6,7 @@
 #include "app/game_host.hpp"
 #include "app/runner.hpp"
 #include "engine/core/log.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 namespace {
 
@@ -18,12 +18,7 @@ constexpr const char* k_power = "Canvas/Screen0_PlayView/PowerBarBack/PowerBar";
 
 class RabbitPlay : public ::testing::Test {
 protected:
-  static hopvale::HostSettings settings() {
-    hopvale::HostSettings s;
-    s.scenes_dir = test_support::source_dir() / "scenes";
-    s.in_memory_store = true;
-    return s;
-  }
+  static hopvale::HostSettings settings() { return test_support::in_memory_host(); }
 
   void SetUp() override {
     hv::set_log_to_stderr(false);

@@ -9,16 +9,11 @@
 #include "app/game_host.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 namespace {
 
-hopvale::HostSettings settings() {
-  hopvale::HostSettings s;
-  s.scenes_dir = test_support::source_dir() / "scenes";
-  s.in_memory_store = true;
-  return s;
-}
+hopvale::HostSettings settings() { return test_support::in_memory_host(); }
 
 std::string errors_of(const hv::LogCapture& log) {
   std::string text;

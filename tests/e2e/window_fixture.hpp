@@ -29,7 +29,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_system.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 namespace window_test {
 
@@ -83,10 +83,7 @@ protected:
       if (gpu_required()) FAIL() << "no OpenGL context: " << why;
       GTEST_SKIP() << "no OpenGL context (" << why << "); windowed tests skipped";
     }
-    hopvale::HostSettings settings;
-    settings.scenes_dir = test_support::source_dir() / "scenes";
-    settings.in_memory_store = true;
-    host = std::make_unique<hopvale::GameHost>(settings);
+    host = std::make_unique<hopvale::GameHost>(test_support::in_memory_host());
     ASSERT_TRUE(host->ok()) << host->error();
     std::string error;
     renderer = hv::Renderer::create(host->world(), k_width, k_height, error);

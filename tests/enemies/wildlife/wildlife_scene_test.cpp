@@ -12,7 +12,7 @@
 #include "engine/core/log.hpp"
 #include "minimap/map_canvas_controller.hpp"
 #include "minimap/map_marker.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 namespace {
 
@@ -42,12 +42,7 @@ void collect(hv::World& world, std::vector<Walker>& out) {
 
 class GameplayScene : public ::testing::Test {
 protected:
-  static hopvale::HostSettings settings() {
-    hopvale::HostSettings s;
-    s.scenes_dir = test_support::source_dir() / "scenes";
-    s.in_memory_store = true;
-    return s;
-  }
+  static hopvale::HostSettings settings() { return test_support::in_memory_host(); }
   void SetUp() override {
     hv::set_log_to_stderr(false);
     std::string error;
