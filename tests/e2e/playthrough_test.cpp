@@ -15,7 +15,7 @@
 #include "app/runner.hpp"
 #include "engine/core/log.hpp"
 #include "player_bot.hpp"
-#include "support/process.hpp"
+#include "support/host_settings.hpp"
 
 namespace {
 
@@ -49,12 +49,6 @@ protected:
   Playthrough() { hv::set_log_to_stderr(false); }
   ~Playthrough() override { hv::set_log_to_stderr(true); }
 
-  static hopvale::HostSettings settings() {
-    hopvale::HostSettings s;
-    s.scenes_dir = test_support::source_dir() / "scenes";
-    s.in_memory_store = true;
-    return s;
-  }
 
   // Set-up, not play: the store holds the level before the scene starts.
   void start_at(int level) {
@@ -266,7 +260,7 @@ protected:
     return Texts(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
   }
 
-  hopvale::GameHost host{settings()};
+  hopvale::GameHost host{test_support::in_memory_host()};
   hopvale::Runner runner{host};
   PlayerBot bot{runner};
   std::size_t m_level_first = 0;  // index in objectives_seen() of the current level's opening text
