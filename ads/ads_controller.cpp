@@ -270,6 +270,11 @@ void AdsController::ShowInterstitialAd() {
     interstitialAd->show();
     return;
   }
+  show_video_fallback();
+}
+
+// The second network's video, where the primary network has nothing loaded.
+void AdsController::show_video_fallback() {
   hv::PlacementContentAds* video = placements();
   if (video == nullptr || !video->is_ready(ads::k_video_placement)) return;
   if (auto* fallback = world().find_object_of_type<PersonlizedADVideo>()) {
@@ -305,14 +310,7 @@ void AdsController::ShowRewardedInterstitialAd() {
     });
     return;
   }
-  hv::PlacementContentAds* video = placements();
-  if (video == nullptr || !video->is_ready(ads::k_video_placement)) return;
-  if (auto* fallback = world().find_object_of_type<PersonlizedADVideo>()) {
-    fallback->ShowAdWhenReady();
-  } else if (!m_warned_fallback) {
-    m_warned_fallback = true;
-    hv::log_warning("ads: no PersonlizedADVideo in the scene, so the video fallback shows nothing");
-  }
+  show_video_fallback();
 }
 
 // ---------------------------------------------------------------- rewards

@@ -132,6 +132,7 @@ private:
   hv::AdPosition position_or_top(std::optional<hv::AdPosition> position, std::string_view field);
   hv::PrimaryAdNetwork* primary();
   hv::PlacementContentAds* placements();
+  void show_video_fallback();
 
   std::unique_ptr<hv::BannerView> bannerView;
   std::unique_ptr<hv::BannerView> bannerViewRec;
