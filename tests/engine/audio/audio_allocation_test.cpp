@@ -2,31 +2,13 @@
 // enabled and disabled (the walking sound), one-shots, and voices ending.
 // Counts calls of the global operator new made by this thread while frames run.
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "audio_fixture.hpp"
+#include "support/counting_allocator.hpp"
 
-namespace {
-thread_local bool t_counting = false;
-thread_local std::size_t t_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (t_counting) ++t_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-// The replacement pair owns malloc and free; the compiler cannot see that they match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using test_support::t_allocations;
+using test_support::t_counting;
 
 namespace audio_test {
 namespace {
@@ -63,12 +45,12 @@ TEST_F(AudioAllocation, SteadyFramesWithSoundsAllocateNothing) {
   t_counting = true;
   auto probe = std::make_unique<int>(1);  // the counter does see allocations
   t_counting = false;
-  ASSERT_EQ(t_allocations, 1u);
+  ASSERT_EQ(t_allocations, 1);
   t_allocations = 0;
   t_counting = true;
   world.step_frames(600);
   t_counting = false;
-  EXPECT_EQ(t_allocations, 0u);
+  EXPECT_EQ(t_allocations, 0);
   EXPECT_GT(backend.play_count("click_of_the_menu_button"), 10u);
 }
 
