@@ -98,7 +98,15 @@ std::string_view AdsController::ad_unit(Format format) const {
   const hv::TestAdUnits* test = nullptr;
   if (platform == hv::Platform::iphone) test = &hv::k_test_ad_units_ios;
   else if (platform == hv::Platform::android) test = &hv::k_test_ad_units_android;
-  else return {};
+  if (test == nullptr) {
+    switch (format) {
+      case Format::banner: return Desktop_Banner_ID;
+      case Format::interstitial: return Desktop_Intertisial_ID;
+      case Format::rewarded:
+      case Format::rewarded_interstitial: return Desktop_Rewarded_ID;
+    }
+    return {};
+  }
   if (Test) {
     switch (format) {
       case Format::banner: return test->banner;
@@ -172,14 +180,29 @@ void AdsController::RequestAndLoadInterstitialAd() {
 void AdsController::RequestAndLoadRewardedAd() {
   hv::PrimaryAdNetwork* network = primary();
   if (network == nullptr) return;
-  // Replacing the handle releases the previous ad, so its late events no longer reach the scene.
+  // Releasing a handle ends its ad's events: an ad on show is kept until it ends, so the reward
+  // the player is watching for still arrives.
+  if (rewardedAd && m_rewarded_on_show) m_retired_rewarded.push_back({m_rewarded_serial, std::move(rewardedAd)});
   rewardedAd = network->create_rewarded(ad_unit(Format::rewarded));
+  m_rewarded_on_show = false;
+  const std::uint64_t serial = ++m_rewarded_serial;
+  auto ended = [dispatch = dispatch(), self = hv::Ref<AdsController>(this), serial] {
+    dispatch->post([self, serial] {
+      if (AdsController* controller = self.get()) controller->rewarded_ended(serial);
+    });
+  };
   hv::AdEvents events;
   events.loaded = raise_later(&AdsController::OnAdLoadedEvent);
   events.failed_to_load = [raise = raise_later(&AdsController::OnAdFailedToLoadEvent)](const hv::AdError&) { raise(); };
   events.opening = raise_later(&AdsController::OnAdOpeningEvent);
-  events.failed_to_show = [raise = raise_later(&AdsController::OnAdFailedToShowEvent)](const hv::AdError&) { raise(); };
-  events.closed = raise_later(&AdsController::OnAdClosedEvent);
+  events.failed_to_show = [raise = raise_later(&AdsController::OnAdFailedToShowEvent), ended](const hv::AdError&) {
+    raise();
+    ended();
+  };
+  events.closed = [raise = raise_later(&AdsController::OnAdClosedEvent), ended] {
+    raise();
+    ended();
+  };
   events.user_earned_reward = [raise = raise_later(&AdsController::OnUserEarnedRewardEvent)](const hv::Reward&) {
     raise();
   };
@@ -201,6 +224,11 @@ void AdsController::RequestAndLoadRewardedInterstitialAd() {
           if (AdsController* controller = self.get()) controller->adopt_rewarded_interstitial(std::move(*holder));
         });
       });
+}
+
+void AdsController::rewarded_ended(std::uint64_t serial) {
+  if (serial == m_rewarded_serial) m_rewarded_on_show = false;
+  std::erase_if(m_retired_rewarded, [serial](const RetiredRewarded& r) { return r.serial == serial; });
 }
 
 void AdsController::adopt_rewarded_interstitial(std::unique_ptr<hv::RewardedInterstitialAd> ad) {
@@ -287,6 +315,7 @@ void AdsController::show_video_fallback() {
 
 void AdsController::ShowRewardedAd() {
   if (rewardedAd && rewardedAd->is_loaded()) {
+    m_rewarded_on_show = true;
     rewardedAd->show();
     return;
   }
@@ -347,6 +376,9 @@ void AdsController::describe(hv::Describer<AdsController>& d) {
   d.field("IOS_Intertisial_ID", &AdsController::IOS_Intertisial_ID);
   d.field("IOS_Rewarded_ID", &AdsController::IOS_Rewarded_ID);
   d.field("IOS_VideoAD_ID", &AdsController::IOS_VideoAD_ID);
+  d.field("Desktop_Banner_ID", &AdsController::Desktop_Banner_ID);
+  d.field("Desktop_Intertisial_ID", &AdsController::Desktop_Intertisial_ID);
+  d.field("Desktop_Rewarded_ID", &AdsController::Desktop_Rewarded_ID);
   d.field("BannerType", &AdsController::BannerType);
   d.field("BannerPosition", &AdsController::BannerPosition);
   d.field("BannerPositionRec", &AdsController::BannerPositionRec);

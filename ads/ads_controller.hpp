@@ -7,12 +7,16 @@
 // Every network callback is moved to the game thread through a MainThreadDispatch and runs in
 // step 2 of the next frame, checking first that the controller still exists. Scene events are
 // therefore raised, and reward keys written, on the game thread only.
+//
+// A rewarded ad replaced by a new request while it is on show is kept, with its events, until it
+// closes or fails to show, so a reward earned on it is still paid; one not on show is dropped.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ads/scene_event.hpp"
 #include "engine/adnet/ad_network_system.hpp"
@@ -65,6 +69,11 @@ public:
   std::string IOS_Intertisial_ID;
   std::string IOS_Rewarded_ID;
   std::string IOS_VideoAD_ID;
+  /// Ad units on a platform that is neither Android nor iOS (the desktop game on the local ad
+  /// network), in test mode too: the network publishes no test units there. Empty ids load nothing.
+  std::string Desktop_Banner_ID;
+  std::string Desktop_Intertisial_ID;
+  std::string Desktop_Rewarded_ID;
   BannerAdType BannerType = BannerAdType::Banner;
   BannerAdPosition BannerPosition = BannerAdPosition::Top;
   BannerAdPositionRec BannerPositionRec = BannerAdPositionRec::Top;
@@ -129,6 +138,8 @@ private:
   hv::AdEvents standard_events();
   void on_initialized();
   void adopt_rewarded_interstitial(std::unique_ptr<hv::RewardedInterstitialAd> ad);
+  /// The rewarded ad `serial` closed or failed to show: it is no longer on show.
+  void rewarded_ended(std::uint64_t serial);
   hv::AdPosition position_or_top(std::optional<hv::AdPosition> position, std::string_view field);
   hv::PrimaryAdNetwork* primary();
   hv::PlacementContentAds* placements();
@@ -140,6 +151,14 @@ private:
   std::unique_ptr<hv::RewardedAd> rewardedAd;
   std::unique_ptr<hv::RewardedInterstitialAd> rewardedInterstitialAd;
   static hv::Ref<AdsController> _instance;
+
+  struct RetiredRewarded {
+    std::uint64_t serial;
+    std::unique_ptr<hv::RewardedAd> ad;
+  };
+  std::uint64_t m_rewarded_serial = 0;
+  bool m_rewarded_on_show = false;
+  std::vector<RetiredRewarded> m_retired_rewarded;
 
   std::shared_ptr<hv::MainThreadDispatch> m_dispatch;
   bool m_warned_network = false;

@@ -15,4 +15,5 @@ void register_ads_types() {
   registry.add<RewardedVideoAD>("RewardedVideoAD");
   registry.add<Adcalling>("Adcalling");
   registry.add<hidebanner>("hidebanner");
+  registry.add<AdsRelay>("AdsRelay");
 }

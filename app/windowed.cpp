@@ -94,9 +94,29 @@ int play(Session& s, const WindowedOptions& options) {
   return 0;
 }
 
+// In a protocol run the ads are drawn inside each stepped frame, before it renders, on the frame's
+// own time, so its screenshots show them as a player would.
+class SteppedAdOverlay final : public hv::System {
+public:
+  SteppedAdOverlay(Session& s) : m_session(s), m_overlay(s.host->ads().network(), *s.renderer) { s.host->world().add_system(*this); }
+  ~SteppedAdOverlay() override { m_session.host->world().remove_system(*this); }
+  SteppedAdOverlay(const SteppedAdOverlay&) = delete;
+  SteppedAdOverlay& operator=(const SteppedAdOverlay&) = delete;
+
+  void on_animate(float) override {
+    const hv::Vec2 screen(static_cast<float>(m_session.renderer->width()), static_cast<float>(m_session.renderer->height()));
+    m_overlay.update(*m_session.input, screen, m_session.host->world().time().unscaled_delta_time());
+  }
+
+private:
+  Session& m_session;
+  AdOverlay m_overlay;
+};
+
 // The protocol with a window: requests are read from stdin without blocking the window, and the
 // world moves only when a request steps it, exactly as headless.
 int control(Session& s) {
+  SteppedAdOverlay ads(s);
   Runner runner(*s.host);
   runner.set_screenshot([&s](const std::filesystem::path& file, std::string& error) { return s.renderer->save_screenshot(file, error); });
   s.renderer->render();

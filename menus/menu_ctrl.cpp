@@ -20,6 +20,14 @@ void show(const hv::Ref<hv::GameObject>& object, bool on) {
 
 }  // namespace
 
+// The shop opens on the rabbit the player plays with (awake, so it holds before any click).
+void menu_ctrl::awake() {
+  if (const int chosen = keys::read(world().store(), keys::selected); chosen != 0 && rabbit_available(chosen)) {
+    rabit_counter = chosen;
+    selectionindex = chosen;
+  }
+}
+
 void menu_ctrl::start() {
   if (hv::AudioSource* m = menubackground_music.get()) m->set_volume(k_first_visit_volume);
   if (hv::AudioSource* m = menuctrl.get()) m->set_volume(k_first_visit_volume);
@@ -60,11 +68,22 @@ void menu_ctrl::update() {
     show(pricebox, false);
   }
 
-  // 2. The sliders' values become the volumes, through the store.
+  // The ownership label replaces the price of an available rabbit.
+  if (hv::Text* t = owned_text.get()) {
+    const bool available = rabbit_available(selectionindex);
+    t->game_object().set_active(available);
+    if (available) {
+      show(pricebox, false);
+      t->set_text(keys::read(store, keys::selected) == selectionindex ? "Selected" : "Owned");
+    }
+  }
+
+  // 2. The sliders' values become the volumes, through the store: the sound slider's "sound" is
+  // the effects' volume (the button sound), the music slider's "music" the background music's.
   if (hv::Slider* s = sound.get()) keys::write(store, keys::sound, s->value());
-  if (hv::AudioSource* m = menubackground_music.get()) m->set_volume(keys::read(store, keys::sound));
+  if (hv::AudioSource* m = menuctrl.get()) m->set_volume(keys::read(store, keys::sound));
   if (hv::Slider* m = music.get()) keys::write(store, keys::music, m->value());
-  if (hv::AudioSource* m = menuctrl.get()) m->set_volume(keys::read(store, keys::music));
+  if (hv::AudioSource* m = menubackground_music.get()) m->set_volume(keys::read(store, keys::music));
 
   // 3. Price of the rabbit on show and the balance.
   if (hv::Text* t = coinscharcter.get()) t->set_number(static_cast<long long>(rabit_counter) * k_rabbit_price);
@@ -270,6 +289,7 @@ void menu_ctrl::describe(hv::Describer<menu_ctrl>& d) {
   d.field("coinscharcter", &menu_ctrl::coinscharcter);
   d.field("store_host", &menu_ctrl::store_host);
   d.field("developer_id", &menu_ctrl::developer_id);
+  d.field("owned_text", &menu_ctrl::owned_text);
   d.method("new_screen", &menu_ctrl::new_screen);
   d.method("Exit_yes", &menu_ctrl::Exit_yes);
   d.method("sound_slider", &menu_ctrl::sound_slider);

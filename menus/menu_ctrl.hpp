@@ -6,6 +6,10 @@
 //
 // Everything is polled every frame from the fields and the store (see update()); buttons and the
 // sliders' value-changed events reach the public operations through scene bindings.
+//
+// The shop opens on the rabbit in "selected" when that rabbit is available (else on rabbit 0), so
+// a player coming back sees the rabbit they play with. The sound slider sets the effects (the
+// button sound, through "sound") and the music slider the background music (through "music").
 
 #include <string>
 #include <vector>
@@ -67,7 +71,12 @@ public:
   std::string store_host = "store.example";
   /// The maker's developer id on that store (the "id" of its developer page).
   std::string developer_id = "hopvale-dev";
+  /// Optional label of the shop saying a rabbit is available: "Selected" for the one in
+  /// "selected", "Owned" for any other bought rabbit (and rabbit 0). When it is set, an available
+  /// rabbit shows it instead of the price box; a locked one shows the price box and hides it.
+  hv::Ref<hv::Text> owned_text;
 
+  void awake() override;
   void start() override;
   void update() override;
 

@@ -6,6 +6,7 @@
 #include "menus/level_selection.hpp"
 #include "menus/menu_ctrl.hpp"
 #include "menus/menu_script.hpp"
+#include "menus/menu_widgets.hpp"
 #include "menus/selection_script.hpp"
 
 void register_menus_types() {
@@ -17,4 +18,7 @@ void register_menus_types() {
   registry.add<Level_selection>("Level_selection");
   registry.add<menu_script>("menu_script");
   registry.add<Selection_script>("Selection_script");
+  registry.add<Turntable>("Turntable");
+  registry.add<LockBadge>("LockBadge");
+  registry.add<ClearPayText>("ClearPayText");
 }

@@ -221,6 +221,18 @@ bool crown(float x, float y) {
   return in_polygon(x, y, points);
 }
 bool knob(float x, float y) { return radial(x, y) <= 0.5f; }
+bool lock(float x, float y) {
+  // A padlock: a rounded body with a keyhole, and a shackle arching over it.
+  const float dx = std::max(std::abs(x - 0.5f) - 0.30f, 0.0f), dy = std::max(std::abs(y - 0.29f) - 0.21f, 0.0f);
+  const bool body = dx * dx + dy * dy <= 0.08f * 0.08f;
+  const float kx = x - 0.5f, ky = y - 0.33f;
+  const bool keyhole = kx * kx + ky * ky <= 0.07f * 0.07f || (std::abs(kx) <= 0.03f && ky <= 0.0f && ky >= -0.16f);
+  if (body) return !keyhole;
+  const float sr = std::sqrt((x - 0.5f) * (x - 0.5f) + (y - 0.62f) * (y - 0.62f));
+  const bool arch = y >= 0.62f && sr <= 0.30f && sr >= 0.19f;
+  const bool legs = y >= 0.5f && y < 0.62f && std::abs(x - 0.5f) >= 0.19f && std::abs(x - 0.5f) <= 0.30f;
+  return arch || legs;
+}
 
 TextureData bake_sprite(Shape shape, bool shaded) {
   // 4 × 4 samples per pixel give smooth edges when the sprite is drawn large.
@@ -281,8 +293,8 @@ std::array<TextureEntry, 13>& textures() {
   return table;
 }
 
-std::array<SpriteEntry, 13>& sprites() {
-  static std::array<SpriteEntry, 13> table{{
+std::array<SpriteEntry, 14>& sprites() {
+  static std::array<SpriteEntry, 14> table{{
       {"circle", circle, false, {}, {}},
       {"ring", ring, false, {}, {}},
       {"rounded", rounded, false, {}, {}},
@@ -296,6 +308,7 @@ std::array<SpriteEntry, 13>& sprites() {
       {"house", house, false, {}, {}},
       {"crown", crown, false, {}, {}},
       {"knob", knob, true, {}, {}},
+      {"lock", lock, false, {}, {}},
   }};
   return table;
 }

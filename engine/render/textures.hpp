@@ -27,7 +27,7 @@ const TextureData* generated_texture(std::string_view name);
 std::span<const std::string_view> generated_texture_names();
 
 /// A built-in sprite by name, or null: "circle", "ring", "rounded", "square", "triangle", "arrow",
-/// "diamond", "star", "heart", "cross", "house", "crown", "knob". "" is no sprite (a plain rectangle).
+/// "diamond", "star", "heart", "cross", "house", "crown", "knob", "lock". "" is no sprite (a plain rectangle).
 const TextureData* builtin_sprite(std::string_view name);
 std::span<const std::string_view> builtin_sprite_names();
 

@@ -5,6 +5,8 @@
 // checked when the event is dispatched; all calls of an event run even if one hides the button.
 // A shortcut key (desktop play) acts as a pointer on the button: key down presses and clicks,
 // key up releases. The control protocol's click, press and release go through UiSystem.
+// The mouse hovering over an interactable button (the topmost one under it, as for a press)
+// gives it the highlighted tint until the mouse leaves it; touches never hover.
 
 #include <vector>
 
@@ -24,11 +26,15 @@ public:
   Key shortcut = Key::none;  ///< Key that clicks the button in desktop play; None for no key.
   Vec4 normal_color{1.0f, 1.0f, 1.0f, 1.0f};
   Vec4 pressed_color{0.78f, 0.78f, 0.78f, 1.0f};
+  /// Tint under the mouse; above 1 brightens (the drawn colour is clamped to 0..1).
+  Vec4 highlighted_color{1.15f, 1.15f, 1.15f, 1.0f};
   Vec4 disabled_color{0.78f, 0.78f, 0.78f, 0.5f};
 
   /// Held down by a pointer, its shortcut or the protocol.
   bool pressed() const { return m_pressed; }
-  /// The tint the renderer draws: disabled when not interactable, else pressed or normal.
+  /// Under the mouse (see UiSystem).
+  bool hovered() const { return m_hovered; }
+  /// The tint the renderer draws: disabled when not interactable, else pressed, highlighted or normal.
   Vec4 current_color() const;
 
   /// Runs the bound calls of `event` if the button is interactive now; false when it is not.
@@ -46,6 +52,7 @@ public:
     d.field("shortcut", &Button::shortcut);
     d.field("normal_color", &Button::normal_color);
     d.field("pressed_color", &Button::pressed_color);
+    d.field("highlighted_color", &Button::highlighted_color);
     d.field("disabled_color", &Button::disabled_color);
   }
 
@@ -60,6 +67,7 @@ private:
   void leave_ui();
 
   bool m_pressed = false;
+  bool m_hovered = false;
 };
 
 }  // namespace hv

@@ -97,6 +97,20 @@ void UiSystem::pointer(int index, bool down, bool held, bool up, Vec2 position) 
   }
 }
 
+void UiSystem::hover(Vec2 mouse) {
+  Button* current = m_hovered.get();
+  Button* next = current;
+  if (mouse != m_last_mouse) {
+    m_last_mouse = mouse;
+    next = dynamic_cast<Button*>(handler_at(mouse));
+  }
+  if (next != nullptr && !next->is_interactive()) next = nullptr;
+  if (next == current) return;
+  if (current != nullptr) current->m_hovered = false;
+  if (next != nullptr) next->m_hovered = true;
+  m_hovered = next;
+}
+
 void UiSystem::run_shortcuts(const Input& input) {
   // Buttons shown by a click join at the end and wait for the next frame, so one key press
   // never clicks through a chain of screens.
@@ -146,13 +160,18 @@ void UiSystem::on_input(float) {
       pointer(1 + static_cast<int>(i), t.down, t.held, t.up, t.position);
     }
     if (m_shortcuts) run_shortcuts(*input);
+    run_queue();
+    hover(input->mouse_position());
+  } else {
+    run_queue();
   }
-  run_queue();
   std::erase_if(m_buttons, [](const Ref<Button>& b) { return b.is_null(); });
 }
 
 void UiSystem::on_scene_unloaded() {
   for (auto& c : m_captured) c = nullptr;
+  m_hovered = nullptr;
+  m_last_mouse = Vec2(-1.0f);
   m_queue.clear();
   std::erase_if(m_buttons, [](const Ref<Button>& b) { return b.is_null(); });
 }

@@ -4,7 +4,9 @@
 //   1. pointers: the mouse's left button and every touch; a press goes to the handler of the
 //      topmost graphic under it, drags and the release to the element it pressed;
 //   2. button shortcuts (key down presses and clicks, key up releases);
-//   3. the protocol's clicks, presses and releases queued since the last frame, in order.
+//   3. the protocol's clicks, presses and releases queued since the last frame, in order;
+//   4. the mouse's hover: looked up again only when the mouse moved (or the hovered button
+//      stopped being interactive), so a still mouse costs no raycast.
 // Every event is checked for active and interactable when it is dispatched.
 //
 // Screen space is pixels with the origin at the bottom left and y up; each canvas maps it to its
@@ -78,6 +80,7 @@ private:
   Selectable* handler_at(Vec2 screen_point);
   void pointer(int index, bool down, bool held, bool up, Vec2 position);
   void run_shortcuts(const Input& input);
+  void hover(Vec2 mouse);
   void run_queue();
 
   World& m_world;
@@ -85,6 +88,8 @@ private:
   bool m_shortcuts = true;
   std::array<Ref<Selectable>, k_pointers> m_captured{};
   std::vector<Ref<Button>> m_buttons;
+  Ref<Button> m_hovered;
+  Vec2 m_last_mouse{-1.0f};
   bool m_buttons_dirty = false;
   std::vector<Queued> m_queue;
   std::vector<Queued> m_running;

@@ -26,7 +26,9 @@ TEST(SteadyFrame, GameplaySceneFramesAllocateNothing) {
   hopvale::GameHost host(settings);
   std::string error;
   ASSERT_TRUE(host.start(1, error)) << error;
-  host.world().step_frames(30);  // warm-up: starts, first commits, buffers reach their size
+  // Warm-up: starts, first commits, buffers reach their size, and the ads object's first loads land
+  // (its network answers after 0.25 s and 0.5 s).
+  host.world().step_frames(90);
   g_allocations = 0;
   g_counting = true;
   auto probe = std::make_unique<int>(1);  // the counter does see allocations

@@ -134,9 +134,9 @@ TEST_F(MainMenu, LaterVisitsMoveTheSlidersToTheStoredPositionsAndTheVolumesAfter
   EXPECT_FLOAT_EQ(music->value(), 0.8f);
   EXPECT_FLOAT_EQ(keys::read(store(), keys::sound), 0.2f);
   EXPECT_FLOAT_EQ(keys::read(store(), keys::music), 0.8f);
-  // "sound" drives the background music, "music" the button sounds.
-  EXPECT_FLOAT_EQ(background_music->volume(), 0.2f);
-  EXPECT_FLOAT_EQ(button_sound->volume(), 0.8f);
+  // "sound" drives the effects (the button sound), "music" the background music.
+  EXPECT_FLOAT_EQ(button_sound->volume(), 0.2f);
+  EXPECT_FLOAT_EQ(background_music->volume(), 0.8f);
   EXPECT_FLOAT_EQ(keys::read(store(), keys::sound_), 0.2f);
 }
 
@@ -147,7 +147,7 @@ TEST_F(MainMenu, DraggingASliderIsStoredAndKeptOnTheFollowingFrames) {
   EXPECT_FLOAT_EQ(keys::read(store(), keys::sound_), 0.3f);
   world.step_frames(3);
   EXPECT_FLOAT_EQ(sound->value(), 0.3f);
-  EXPECT_FLOAT_EQ(background_music->volume(), 0.3f);
+  EXPECT_FLOAT_EQ(button_sound->volume(), 0.3f);
 }
 
 // ---- Shop state ----

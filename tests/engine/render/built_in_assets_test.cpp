@@ -71,6 +71,9 @@ TEST(BuiltInSprites, CoverTheirShapes) {
       {"cross", 0.5f, 0.05f, true},  {"cross", 0.1f, 0.1f, false},   {"house", 0.5f, 0.3f, true},
       {"house", 0.03f, 0.3f, false}, {"crown", 0.5f, 0.3f, true},    {"crown", 0.5f, 0.97f, false},
       {"knob", 0.5f, 0.5f, true},
+      // The padlock: body, keyhole, shackle, and the hole under the shackle.
+      {"lock", 0.25f, 0.2f, true},   {"lock", 0.5f, 0.33f, false},   {"lock", 0.5f, 0.87f, true},
+      {"lock", 0.5f, 0.7f, false},
   };
   for (const SpriteCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.x) + ", " + std::to_string(c.y));

@@ -156,6 +156,40 @@ TEST_F(ButtonTest, AClickOnAChildLabelReachesTheButton) {
   EXPECT_THAT(calls(), ElementsAre("record 1", "note up", "record 3"));
 }
 
+TEST_F(ButtonTest, TheMouseOverAButtonGivesItTheHighlightedTintUntilItLeaves) {
+  auto& other = button("Other", {0, 150}, panel);
+  mouse_move(k_centre);
+  EXPECT_TRUE(play->hovered());
+  EXPECT_EQ(play->current_color(), play->highlighted_color);
+  EXPECT_FALSE(other.hovered());
+  mouse_down(k_centre);
+  EXPECT_EQ(play->current_color(), play->pressed_color) << "pressed wins over hovered";
+  mouse_up(k_centre);
+  EXPECT_EQ(play->current_color(), play->highlighted_color);
+
+  mouse_move(k_centre + hv::Vec2(0, 150));
+  EXPECT_FALSE(play->hovered());
+  EXPECT_EQ(play->current_color(), play->normal_color);
+  EXPECT_TRUE(other.hovered());
+
+  other.interactable = false;  // a locked button never looks pressable, mouse or not
+  world.step();
+  EXPECT_FALSE(other.hovered());
+  EXPECT_EQ(other.current_color(), other.disabled_color);
+  mouse_move({5, 5});
+  EXPECT_FALSE(play->hovered());
+  EXPECT_FALSE(other.hovered());
+}
+
+TEST_F(ButtonTest, AHiddenButtonLosesItsHoverLook) {
+  mouse_move(k_centre);
+  ASSERT_TRUE(play->hovered());
+  play->game_object().set_active(false);
+  play->game_object().set_active(true);
+  EXPECT_FALSE(play->hovered());
+  EXPECT_EQ(play->current_color(), play->normal_color);
+}
+
 TEST_F(ButtonTest, AShortcutKeyPressesAndClicksOnDownAndReleasesOnUp) {
   play->shortcut = hv::Key::return_key;
   input.feed_key(hv::Key::return_key, true);
