@@ -1,5 +1,6 @@
 #include "app/ad_overlay.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -65,12 +66,24 @@ void AdOverlay::update(const hv::Input& input, hv::Vec2 screen, float dt) {
 
 void AdOverlay::draw_banner(const Banner& b) {
   m_renderer.overlay_rect(b.min, b.max, k_banner_color);
-  const float h = b.max.y - b.min.y;
-  m_renderer.overlay_text(b.min + hv::Vec2(h * 0.3f, 0.0f), b.max, "Hopvale \xE2\x80\x94 new rabbits in the shop!", h * 0.32f, k_white,
-                          hv::TextAnchor::middle_left);
-  m_renderer.overlay_rect(hv::Vec2(b.max.x - h * 0.9f, b.max.y - h * 0.42f), b.max - hv::Vec2(h * 0.08f), hv::Vec4(1.0f, 0.8f, 0.2f, 1.0f),
-                          "rounded");
-  m_renderer.overlay_text(hv::Vec2(b.max.x - h * 0.9f, b.max.y - h * 0.42f), b.max - hv::Vec2(h * 0.08f), "AD", h * 0.24f, k_ink);
+  const float w = b.max.x - b.min.x, h = b.max.y - b.min.y;
+  // The badge and the line keep a flat banner's proportions on a tall one (the 300 × 250 rectangle).
+  const float line = std::min(h, w * 0.16f);
+  const hv::Vec2 badge_max = b.max - hv::Vec2(line * 0.08f);
+  const hv::Vec2 badge_min = badge_max - hv::Vec2(line * 0.82f, line * 0.34f);
+  if (h > line * 1.5f) {
+    // A rectangle: a picture above the line of text.
+    const float pic = std::min(w, h) * 0.42f;
+    const hv::Vec2 centre((b.min.x + b.max.x) * 0.5f, b.min.y + h * 0.58f);
+    m_renderer.overlay_rect(centre - hv::Vec2(pic * 0.5f), centre + hv::Vec2(pic * 0.5f), hv::Vec4(0.55f, 0.40f, 0.28f, 1.0f), "heart");
+    m_renderer.overlay_text(b.min + hv::Vec2(line * 0.3f, line * 0.2f), hv::Vec2(b.max.x - line * 0.3f, b.min.y + h * 0.3f),
+                            "Hopvale \xE2\x80\x94 new rabbits in the shop!", line * 0.4f, k_white);
+  } else {
+    m_renderer.overlay_text(b.min + hv::Vec2(line * 0.3f, 0.0f), hv::Vec2(badge_min.x, b.max.y), "Hopvale \xE2\x80\x94 new rabbits in the shop!",
+                            line * 0.32f, k_white, hv::TextAnchor::middle_left);
+  }
+  m_renderer.overlay_rect(badge_min, badge_max, hv::Vec4(1.0f, 0.8f, 0.2f, 1.0f), "rounded");
+  m_renderer.overlay_text(badge_min, badge_max, "AD", line * 0.24f, k_ink);
 }
 
 void AdOverlay::control_rect(hv::Vec2 screen, hv::Vec2& min, hv::Vec2& max) const {
@@ -84,7 +97,8 @@ void AdOverlay::draw_card(hv::Vec2 screen) {
   const float unit = std::min(screen.x, screen.y) / 20.0f;
   m_renderer.overlay_rect(hv::Vec2(0.0f), screen, hv::Vec4(0.0f, 0.0f, 0.0f, 0.78f));
   const hv::Vec2 card_min = screen * hv::Vec2(0.18f, 0.15f), card_max = screen * hv::Vec2(0.82f, 0.85f);
-  m_renderer.overlay_rect(card_min, card_max, k_card_color, "rounded");
+  // A plain card: a rounded sprite stretched this far blurs its corners.
+  m_renderer.overlay_rect(card_min, card_max, k_card_color);
   m_renderer.overlay_text(card_min, card_max - hv::Vec2(0.0f, unit * 3.0f), m_card_rewarded ? "Rewarded video" : "Advertisement",
                           unit * 1.4f, k_ink, hv::TextAnchor::upper_center);
   m_renderer.overlay_rect(screen * 0.5f - hv::Vec2(unit * 3.0f), screen * 0.5f + hv::Vec2(unit * 3.0f), hv::Vec4(0.55f, 0.40f, 0.28f, 1.0f),

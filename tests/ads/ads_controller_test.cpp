@@ -135,6 +135,49 @@ TEST_F(AdsStartup, AdUnitFollowsTestModeAndPlatform) {
   }
 }
 
+TEST_F(AdsStartup, APlatformWithoutTestUnitsUsesTheDesktopUnitsInTestModeAndLive) {
+  struct Case {
+    hv::Platform platform;
+    bool test;
+    std::string banner, interstitial, rewarded, rewarded_interstitial;
+  };
+  const auto& a = hv::k_test_ad_units_android;
+  const Case cases[] = {
+      {hv::Platform::linux_player, true, "desk-banner", "desk-inter", "desk-rewarded", "desk-rewarded"},
+      {hv::Platform::windows_player, false, "desk-banner", "desk-inter", "desk-rewarded", "desk-rewarded"},
+      {hv::Platform::editor, true, "desk-banner", "desk-inter", "desk-rewarded", "desk-rewarded"},
+      // The phones keep their own table.
+      {hv::Platform::android, true, std::string(a.banner), std::string(a.interstitial), std::string(a.rewarded),
+       std::string(a.rewarded_interstitial)},
+      {hv::Platform::iphone, false, "ios-banner", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    make_world(c.platform);
+    load_ads_scene(0, [&](AdsController& ads) {
+      ads.Test = c.test;
+      ads.IOS_Banner_ID = "ios-banner";
+      ads.Desktop_Banner_ID = "desk-banner";
+      ads.Desktop_Intertisial_ID = "desk-inter";
+      ads.Desktop_Rewarded_ID = "desk-rewarded";
+    });
+    world->step_frames(45);  // past the loads
+    std::map<AdKind, std::vector<std::string>> units;
+    for (const auto& load : network().loads()) units[load.kind].push_back(load.unit);
+    const std::string label = std::string(hv::to_string(c.platform)) + (c.test ? " test" : " live");
+    EXPECT_EQ(units[AdKind::banner], (std::vector<std::string>{c.banner, c.banner})) << label;
+    EXPECT_EQ(units[AdKind::interstitial], std::vector<std::string>{c.interstitial}) << label;
+    EXPECT_EQ(units[AdKind::rewarded], std::vector<std::string>{c.rewarded}) << label;
+    EXPECT_EQ(units[AdKind::rewarded_interstitial], std::vector<std::string>{c.rewarded_interstitial}) << label;
+    if (c.platform == hv::Platform::linux_player) {
+      // So the desktop's banner loads and shows, the rectangle staying hidden.
+      const auto banners = network().banners();
+      ASSERT_EQ(banners.size(), 2u);
+      EXPECT_TRUE(banners[0].visible) << label;
+      EXPECT_FALSE(banners[1].visible) << label;
+    }
+  }
+}
+
 class AdsBanner : public AdsFixture {};
 
 TEST_F(AdsBanner, MediumRectangleAtBottomLeftIs300By250AtTheBottomLeft) {
@@ -265,6 +308,53 @@ TEST_F(AdsRewardedFallback, ALoadedPrimaryRewardedAdPaysOnlyThroughWhatTheSceneB
     EXPECT_EQ(key(keys::Reward), bound ? 7 : 0);
     EXPECT_EQ(key(keys::Score), bound ? 10 : 0);
   }
+}
+
+// A new rewarded request while the last one is on show (a scene reloading its ads on a close
+// event, say) must not lose the reward the player is watching for.
+TEST_F(AdsRewardedFallback, ARewardedAdReplacedWhileOnShowStillPaysItsRewardOnce) {
+  hv::AdNetworkSystemSettings settings = quick();
+  settings.network.fullscreen_seconds = 0.5f;
+  make_world(hv::Platform::android, settings);
+  Probe* closed = nullptr;
+  AdsController& ads = load_ads_scene(0, [&](AdsController& c) {
+    hv::Binding pay;
+    pay.target = &c.game_object();
+    pay.component = "AdsController";
+    pay.method = "OnRewardVideoCompleted";
+    c.OnUserEarnedRewardEvent.push_back(pay);
+    c.OnAdClosedEvent.push_back(probe_binding(closed));
+  });
+  world->step_frames(3);
+  ads.ShowRewardedAd();
+  world->step_frames(3);
+  ASSERT_TRUE(network().current_fullscreen().has_value()) << "the ad is on show";
+  ads.RequestAndLoadRewardedAd();  // replaces the handle under the ad on show
+  world->step_frames(60);
+  EXPECT_FALSE(network().current_fullscreen().has_value());
+  EXPECT_EQ(count(network().shown(), AdKind::rewarded, Result::finished), 1);
+  EXPECT_EQ(key(keys::Reward), 7) << "paid exactly once";
+  EXPECT_EQ(key(keys::Score), 10);
+  EXPECT_EQ(closed->hits, 1) << "the replaced ad's close still reaches the scene";
+
+  // The new ad loaded meanwhile and pays once too; the old one is gone for good.
+  ads.ShowRewardedAd();
+  world->step_frames(60);
+  EXPECT_EQ(count(network().shown(), AdKind::rewarded, Result::finished), 2);
+  EXPECT_EQ(key(keys::Reward), 14);
+  EXPECT_EQ(key(keys::Score), 20);
+  EXPECT_EQ(closed->hits, 2);
+}
+
+TEST_F(AdsRewardedFallback, AReplacedRewardedAdNotOnShowIsDroppedWithItsEvents) {
+  make_world(hv::Platform::android, quick());
+  Probe* loaded = nullptr;
+  AdsController& ads = load_ads_scene(0, [&](AdsController& c) { c.OnAdLoadedEvent.push_back(probe_binding(loaded)); });
+  ads.RequestAndLoadRewardedAd();  // before the first one loads: it never reports
+  world->step_frames(6);
+  // Interstitial, the replacing rewarded ad, the rewarded interstitial and two banners; not the dropped one.
+  EXPECT_EQ(loaded->hits, 4);
+  EXPECT_EQ(network().loads().size(), 6u);
 }
 
 class AdsVideoFallback : public AdsFixture {};

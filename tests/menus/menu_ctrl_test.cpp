@@ -150,7 +150,108 @@ TEST_F(MainMenu, DraggingASliderIsStoredAndKeptOnTheFollowingFrames) {
   EXPECT_FLOAT_EQ(button_sound->volume(), 0.3f);
 }
 
+// Two sources, two sliders: each slider moves the volume of its own kind of sound and nothing else.
+TEST_F(MainMenu, TheSoundSliderMovesTheEffectsAndTheMusicSliderTheMusicEachAlone) {
+  build();
+  menu->btn_sound = "hurt";  // an effect long enough to still play while the sliders move
+  world.step_frames(2);
+  menu->new_screen(4);  // a click: the effect plays on the button source
+  world.step();
+  const hv::AudioEvent* effect_play = audio_backend.last_play("hurt");
+  const hv::AudioEvent* music_play = audio_backend.last_play("menu_music");
+  ASSERT_NE(effect_play, nullptr);
+  ASSERT_NE(music_play, nullptr);
+  const std::uint64_t effect = effect_play->voice, tune = music_play->voice;
+
+  struct Case {
+    const char* what;
+    hv::Slider* slider;
+    float value;
+    std::uint64_t moved, kept;
+  };
+  for (const Case& c : {Case{"Sound", sound, 0.2f, effect, tune}, Case{"Music", music, 0.7f, tune, effect}}) {
+    SCOPED_TRACE(c.what);
+    audio_backend.clear();
+    c.slider->set_value(c.value);
+    world.step();
+    bool moved = false, kept = true;
+    for (const hv::AudioEvent& e : audio_backend.events()) {
+      if (e.kind != hv::AudioEventKind::volume) continue;
+      if (e.voice == c.moved && e.volume == c.value) moved = true;
+      if (e.voice == c.kept) kept = false;
+    }
+    EXPECT_TRUE(moved) << "its own sound follows the slider";
+    EXPECT_TRUE(kept) << "the other sound keeps its volume";
+  }
+  EXPECT_FLOAT_EQ(button_sound->volume(), 0.2f);
+  EXPECT_FLOAT_EQ(background_music->volume(), 0.7f);
+}
+
 // ---- Shop state ----
+
+TEST_F(MainMenu, TheShopOpensOnTheSelectedRabbitWhenItIsAvailable) {
+  struct Case {
+    int selected;
+    bool bought, store_unlocked;
+    int opens_on;
+  };
+  const Case cases[] = {
+      {2, true, false, 2}, {3, false, false, 0}, {3, false, true, 3}, {7, true, false, 0}, {-1, false, false, 0}, {0, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    world.unload_all();
+    keys::write(store(), keys::selected, c.selected);
+    if (c.selected >= 0) {
+      keys::write(store(), keys::unlock, c.selected, c.bought ? 1 : 0);
+      keys::write(store(), keys::player_unlock, c.selected, c.store_unlocked ? 1 : 0);
+    }
+    build();
+    world.step();
+    EXPECT_EQ(menu->rabit_counter, c.opens_on);
+    EXPECT_EQ(menu->selectionindex, c.opens_on);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(shown(rabbits[i]), i == c.opens_on) << i;
+    EXPECT_EQ(shown(left), c.opens_on != 0);
+  }
+}
+
+TEST_F(MainMenu, AnAvailableRabbitSaysOwnedOrSelectedInPlaceOfItsPrice) {
+  keys::write(store(), keys::unlock, 1, 1);
+  keys::write(store(), keys::selected, 1);
+  build();
+  hv::Text* owned = &label("OwnedText", screens[2]);
+  menu->owned_text = owned;
+  struct Case {
+    int rabbit;
+    const char* owned;  // null: hidden
+    bool price_box, locked;
+    const char* price;
+  };
+  const Case cases[] = {
+      {1, "Selected", false, false, "200"},
+      {0, "Owned", false, false, "0"},
+      {2, nullptr, true, true, "400"},
+      {3, nullptr, true, true, "600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rabbit);
+    while (menu->rabit_counter > c.rabbit) menu->Decrement();
+    while (menu->rabit_counter < c.rabbit) menu->Increment();
+    world.step();
+    EXPECT_EQ(shown(&owned->game_object()), c.owned != nullptr);
+    if (c.owned != nullptr) {
+      EXPECT_EQ(owned->text(), c.owned);
+    }
+    EXPECT_EQ(shown(pricebox), c.price_box);
+    EXPECT_EQ(shown(locked_img), c.locked);
+    EXPECT_EQ(price->text(), c.price);
+  }
+  // Starting with rabbit 0 makes it the selected one.
+  while (menu->rabit_counter > 0) menu->Decrement();
+  menu->rabbit_Selection_next();
+  world.step();
+  EXPECT_EQ(owned->text(), "Selected");
+}
 
 struct ShopCase {
   int rabbit;
