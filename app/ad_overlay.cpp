@@ -60,6 +60,7 @@ void AdOverlay::update(const hv::Input& input, hv::Vec2 screen, float dt) {
     }
   }
 
+  if (m_ui != nullptr) m_ui->set_pointers_blocked(m_card);
   for (int i = 0; i < m_banner_count; ++i) draw_banner(m_banners[i]);
   if (m_card) draw_card(screen);
 }

@@ -10,12 +10,16 @@
 #include "engine/adnet/local_ad_network.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace hopvale {
 
 class AdOverlay {
 public:
-  AdOverlay(hv::LocalAdNetwork& network, hv::Renderer& renderer) : m_network(network), m_renderer(renderer) {}
+  /// `ui`, when given, takes no pointers while a full-screen card is up (the card covers the
+  /// game, as a real ad does) and gets them back the frame it closes.
+  AdOverlay(hv::LocalAdNetwork& network, hv::Renderer& renderer, hv::UiSystem* ui = nullptr)
+      : m_network(network), m_renderer(renderer), m_ui(ui) {}
 
   /// Once a frame, before the world steps: `screen` is the frame's size in pixels, `dt` the real
   /// seconds since the last call. Banners are placed for a screen of that size.
@@ -36,6 +40,7 @@ private:
 
   hv::LocalAdNetwork& m_network;
   hv::Renderer& m_renderer;
+  hv::UiSystem* m_ui = nullptr;
   float m_since_poll = k_poll_seconds;
   hv::Vec2 m_screen{0.0f};
   Banner m_banners[k_max_banners];

@@ -17,6 +17,7 @@
 #include "engine/input/sdl_input_source.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/window.hpp"
+#include "engine/ui/ui_system.hpp"
 
 extern char** environ;
 
@@ -60,7 +61,7 @@ struct Session {
 
 int play(Session& s, const WindowedOptions& options) {
   hv::World& world = s.host->world();
-  AdOverlay ads(s.host->ads().network(), *s.renderer);
+  AdOverlay ads(s.host->ads().network(), *s.renderer, world.find_system<hv::UiSystem>());
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int links_seen = 0;
@@ -98,7 +99,7 @@ int play(Session& s, const WindowedOptions& options) {
 // own time, so its screenshots show them as a player would.
 class SteppedAdOverlay final : public hv::System {
 public:
-  SteppedAdOverlay(Session& s) : m_session(s), m_overlay(s.host->ads().network(), *s.renderer) { s.host->world().add_system(*this); }
+  SteppedAdOverlay(Session& s) : m_session(s), m_overlay(s.host->ads().network(), *s.renderer, s.host->world().find_system<hv::UiSystem>()) { s.host->world().add_system(*this); }
   ~SteppedAdOverlay() override { m_session.host->world().remove_system(*this); }
   SteppedAdOverlay(const SteppedAdOverlay&) = delete;
   SteppedAdOverlay& operator=(const SteppedAdOverlay&) = delete;

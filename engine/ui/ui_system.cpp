@@ -97,6 +97,22 @@ void UiSystem::pointer(int index, bool down, bool held, bool up, Vec2 position) 
   }
 }
 
+void UiSystem::set_pointers_blocked(bool blocked) {
+  if (blocked == m_pointers_blocked) return;
+  m_pointers_blocked = blocked;
+  if (!blocked) {
+    m_last_mouse = Vec2(-1.0f);  // look again where the mouse is now
+    return;
+  }
+  for (std::size_t i = 0; i < m_captured.size(); ++i) {
+    Selectable* target = m_captured[i].get();
+    m_captured[i] = nullptr;
+    if (target != nullptr) target->pointer_up(PointerEvent{static_cast<int>(i), m_last_mouse}, false);
+  }
+  if (Button* hovered = m_hovered.get()) hovered->m_hovered = false;
+  m_hovered = nullptr;
+}
+
 void UiSystem::hover(Vec2 mouse) {
   Button* current = m_hovered.get();
   Button* next = current;
@@ -152,16 +168,18 @@ void UiSystem::run_queue() {
 void UiSystem::on_input(float) {
   if (Input* input = m_world.find_system<Input>()) {
     input->sample();
-    pointer(0, input->get_mouse_button_down(0), input->get_mouse_button(0), input->get_mouse_button_up(0),
-            input->mouse_position());
-    const auto touches = input->touches();
-    for (std::size_t i = 0; i < touches.size(); ++i) {
-      const Touch& t = touches[i];
-      pointer(1 + static_cast<int>(i), t.down, t.held, t.up, t.position);
+    if (!m_pointers_blocked) {
+      pointer(0, input->get_mouse_button_down(0), input->get_mouse_button(0), input->get_mouse_button_up(0),
+              input->mouse_position());
+      const auto touches = input->touches();
+      for (std::size_t i = 0; i < touches.size(); ++i) {
+        const Touch& t = touches[i];
+        pointer(1 + static_cast<int>(i), t.down, t.held, t.up, t.position);
+      }
     }
     if (m_shortcuts) run_shortcuts(*input);
     run_queue();
-    hover(input->mouse_position());
+    if (!m_pointers_blocked) hover(input->mouse_position());
   } else {
     run_queue();
   }

@@ -59,6 +59,11 @@ public:
 
   /// Whether button shortcut keys act (desktop play); on by default.
   void set_shortcuts_enabled(bool on) { m_shortcuts = on; }
+  /// While blocked, pointers (mouse and touches) reach no element and hover nothing: something
+  /// drawn over the UI, such as a full-screen ad, takes them. Blocking lets go of every pressed
+  /// element without a click. Shortcut keys and the protocol still act.
+  void set_pointers_blocked(bool blocked);
+  bool pointers_blocked() const { return m_pointers_blocked; }
 
   void on_input(float dt) override;
   void on_scene_unloaded() override;
@@ -86,6 +91,7 @@ private:
   World& m_world;
   Vec2 m_screen = k_default_screen;
   bool m_shortcuts = true;
+  bool m_pointers_blocked = false;
   std::array<Ref<Selectable>, k_pointers> m_captured{};
   std::vector<Ref<Button>> m_buttons;
   Ref<Button> m_hovered;

@@ -181,6 +181,28 @@ TEST_F(ButtonTest, TheMouseOverAButtonGivesItTheHighlightedTintUntilItLeaves) {
   EXPECT_FALSE(other.hovered());
 }
 
+TEST_F(ButtonTest, BlockedPointersReachNothingUntilUnblockedAndBlockingLetsGoWithoutAClick) {
+  mouse_down(k_centre);
+  ASSERT_TRUE(play->pressed());
+  ui.set_pointers_blocked(true);  // a full-screen ad comes up under the finger
+  EXPECT_FALSE(play->pressed());
+  EXPECT_FALSE(play->hovered());
+  mouse_up(k_centre);
+  mouse_click(k_centre);
+  EXPECT_THAT(calls(), ElementsAre("record 1", "note up")) << "released, never clicked";
+  EXPECT_FALSE(play->hovered());
+
+  std::string error;
+  ASSERT_TRUE(ui.click(*play, error)) << "the protocol still acts";
+  world.step();
+  calls().clear();
+  ui.set_pointers_blocked(false);  // the ad closed: the game has its pointers back at once
+  world.step();
+  EXPECT_TRUE(play->hovered());
+  mouse_click(k_centre);
+  EXPECT_THAT(calls(), ElementsAre("record 1", "note up", "record 3"));
+}
+
 TEST_F(ButtonTest, AHiddenButtonLosesItsHoverLook) {
   mouse_move(k_centre);
   ASSERT_TRUE(play->hovered());
