@@ -15,11 +15,14 @@ const hv::Vec4 k_white{1.0f, 1.0f, 1.0f, 1.0f};
 }  // namespace
 
 void AdOverlay::poll(hv::Vec2 screen) {
-  // The network places banners on its own screen: keep it the window's size.
+  // The network places banners in points on its own screen. A window is k_points_high points
+  // tall, the height the game's canvases are laid out for, so a banner keeps its share of the
+  // screen (and of the buttons beside it) at any window size, as on a phone's screen.
+  const float pixels_per_point = std::max(screen.y, 1.0f) / k_points_high;
   if (screen != m_screen) {
     hv::LocalAdNetworkSettings settings = m_network.settings();
-    settings.screen_width = static_cast<int>(screen.x);
-    settings.screen_height = static_cast<int>(screen.y);
+    settings.screen_width = static_cast<int>(std::lround(screen.x / pixels_per_point));
+    settings.screen_height = static_cast<int>(k_points_high);
     m_network.set_settings(settings);
     m_screen = screen;
   }
@@ -27,8 +30,9 @@ void AdOverlay::poll(hv::Vec2 screen) {
   for (const hv::BannerState& b : m_network.banners()) {
     if (!b.visible || m_banner_count == k_max_banners) continue;
     // Its rectangle has the origin at the top left, y down; ours at the bottom left, y up.
-    const float x = static_cast<float>(b.rect.x), w = static_cast<float>(b.rect.width), h = static_cast<float>(b.rect.height);
-    const float top = screen.y - static_cast<float>(b.rect.y);
+    const float x = static_cast<float>(b.rect.x) * pixels_per_point, w = static_cast<float>(b.rect.width) * pixels_per_point;
+    const float h = static_cast<float>(b.rect.height) * pixels_per_point;
+    const float top = screen.y - static_cast<float>(b.rect.y) * pixels_per_point;
     m_banners[m_banner_count++] = {hv::Vec2(x, top - h), hv::Vec2(x + w, top)};
   }
   const std::optional<hv::FullscreenCard> card = m_network.current_fullscreen();

@@ -22,7 +22,7 @@ public:
       : m_network(network), m_renderer(renderer), m_ui(ui) {}
 
   /// Once a frame, before the world steps: `screen` is the frame's size in pixels, `dt` the real
-  /// seconds since the last call. Banners are placed for a screen of that size.
+  /// seconds since the last call. Banners are placed for a screen of that shape, 720 points high.
   void update(const hv::Input& input, hv::Vec2 screen, float dt);
 
 private:
@@ -31,6 +31,8 @@ private:
   };
   static constexpr int k_max_banners = 4;
   static constexpr float k_poll_seconds = 0.2f;
+  /// The network's screen height in points, whatever the window's height in pixels.
+  static constexpr float k_points_high = 720.0f;
 
   void poll(hv::Vec2 screen);
   void draw_banner(const Banner& banner);

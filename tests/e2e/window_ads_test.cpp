@@ -106,7 +106,8 @@ TEST_F(WindowAds, ABannerShowsWhereTheNetworkPlacesIt) {
   banner->show();
   frames(15);
   const hv::Pixels p = shot("ad_banner");
-  // A standard banner is 320 × 50 at the bottom centre; the overlay keeps the network's screen the frame's size.
+  // A standard banner is 320 × 50 points at the bottom centre, on a network screen 720 points high
+  // (240 × 37.5 pixels in this 540-pixel frame).
   int green = 0;
   for (int x = k_width / 2 - 150; x < k_width / 2 + 150; x += 10)
     if (near(p.at(x, 5), {0.16f, 0.42f, 0.22f, 1.0f}, 0.08f)) ++green;
