@@ -145,6 +145,20 @@ TEST_F(WindowMenus, ALockedLevelEntryIsDrawnDisabledWithItsLockAndAnOpenOneLooks
   const hv::Vec4 o = at(p, open->min + (open->max - open->min) * 0.1f), l = at(p, locked->min + (locked->max - locked->min) * 0.1f);
   EXPECT_GT(o.y - o.x, 0.2f) << "the open tile is green";
   EXPECT_LT(std::abs(l.y - l.x), 0.05f) << "the locked tile is grey";
+
+  // Under the mouse the open tile lights up; the locked one keeps its look.
+  for (const Drawn* tile : {open, locked}) {
+    const hv::Vec2 corner = tile->min + (tile->max - tile->min) * 0.1f;
+    const hv::Vec4 before = at(p, corner);
+    input().feed_mouse_position((tile->min + tile->max) * 0.5f);
+    frames(2);
+    const hv::Vec4 under = at(shot(tile == open ? "level_open_hovered" : "level_locked_hovered"), corner);
+    if (tile == open) {
+      EXPECT_GT(under.y, before.y + 0.05f) << "the open tile does not light up under the mouse";
+    } else {
+      EXPECT_TRUE(near(under, before, 0.02f)) << "a locked tile lit up under the mouse";
+    }
+  }
 }
 
 TEST_F(WindowMenus, TheMainMenuShowsItsBanner) {
