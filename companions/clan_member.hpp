@@ -1,7 +1,8 @@
 #pragma once
 // A follower that hunts scorpions and vipers and is the scorpion's prey. It sweeps rays round
 // itself, runs at a foe it spots and plays its attack at it (the attack deals no damage), follows the
-// player when told to, and becomes a ragdoll when its own bar runs low.
+// player when told to, and becomes a ragdoll when its own bar runs low. A held target that is
+// destroyed, killed or beaten (fight::beaten) is let go at once.
 
 #include <vector>
 

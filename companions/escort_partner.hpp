@@ -1,7 +1,8 @@
 #pragma once
 // A follower that hunts melee enemies. It sweeps rays round itself, runs at a foe it spots and plays
 // its attack at it (no damage), forgetting the foe after every attack step so only a new sweep finds
-// it again; it follows the player when told to and becomes a ragdoll when its own bar runs low.
+// it again; it follows the player when told to and becomes a ragdoll when its own bar runs low. A
+// held target that is destroyed, killed or beaten (fight::beaten) is let go at once.
 
 #include <vector>
 

@@ -10,6 +10,7 @@
 #include "companions/follower_steps.hpp"
 #include "companions/health_fields.hpp"
 #include "companions/partner.hpp"
+#include "enemies/beaten.hpp"
 #include "enemies/fight.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/core/world.hpp"
@@ -93,6 +94,7 @@ struct FollowerConduct {
   }
 
   static void update(F& f) {
+    let_go_of_a_spent_target(f);
     if constexpr (R::idles_every_step) set_anim(f.Anim, "idle", true);
     if constexpr (R::sweeps_every_step) {
       // The rays sweep every frame, engaged or not, so a new scan looks somewhere new.
@@ -132,12 +134,23 @@ struct FollowerConduct {
     }
   }
 
+  // A held target that is destroyed, inactive (killed) or beaten by its own rule is let go before
+  // anything else, engaged or not: the follower then scans and follows as usual instead of
+  // attacking an empty spot, and a follower that only takes a foe when it holds none can take one.
+  static void let_go_of_a_spent_target(F& f) {
+    const hv::GameObject* target = f.enemy.get();
+    if (target != nullptr && !fight::beaten(*target)) return;
+    if (target == nullptr && !f.attack_enemy) return;  // nothing held: nothing to let go
+    f.enemy = nullptr;
+    f.attack_enemy = false;
+  }
+
   // Chase or attack the held target; false when the step ends here.
   static bool engaged_step(F& f) {
     if constexpr (R::resumes_agent_when_engaged) set_stopped(f.Agent, false);
     hv::GameObject* target = f.enemy.get();
     if (target == nullptr) {
-      // Destroyed, not just killed (a killed foe is inactive and keeps its place): nothing to chase.
+      // Destroyed since the step began (a spent target was let go at its start): nothing to chase.
       f.enemy = nullptr;
       f.attack_enemy = false;
       return false;

@@ -2,7 +2,8 @@
 // The follower the level scripts drive and the enemies hurt: the king, the queen, their children,
 // the partner and the clan-member rabbits. It sweeps rays round itself for melee enemies and snakes,
 // chases and bites a snake it holds, follows the player when told to, and opens the fail screen when
-// its own bar runs low.
+// its own bar runs low. Like every follower it lets go at once of a held target that is destroyed,
+// killed (inactive) or beaten by its own rule (fight::beaten), and scans and follows again.
 
 #include <string_view>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "levelflow/play_code.hpp"
+#include "levelflow/levels_rabit.hpp"
 #include "rabbit/damage_manager.hpp"
 
 namespace fight {
@@ -20,10 +20,9 @@ inline constexpr std::string_view k_clan_member_tag = "Clan_Member";
 /// `Play_code.number` of the fail screen.
 inline constexpr int k_fail_screen = 3;
 
-/// Opens the fail screen; nothing when the scene has no screen controller.
-inline void open_fail_screen(hv::World& world) {
-  if (auto* screens = world.find_object_of_type<Play_code>()) screens->number = k_fail_screen;
-}
+/// Loses the level: the fail screen opens unless the level's clear has begun (the first outcome
+/// wins); nothing when the scene has no screen controller.
+inline void open_fail_screen(hv::World& world) { levelflow::open_fail_screen(world); }
 
 /// Swaps `actor` for its ragdoll (entry 0); nothing when it carries no DamageManager.
 inline void ragdoll(hv::GameObject& actor) {

@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace keys {
+
+std::int32_t saturating_add(std::int32_t value, std::int32_t delta) {
+  // Widened first, so the sum itself cannot overflow.
+  const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
 
 CompositeKey::CompositeKey(IntFamily family, int index) {
   // Prefixes are short constants; 48 bytes hold any of them with any int.

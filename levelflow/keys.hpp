@@ -66,7 +66,13 @@ inline void write(hv::KeyValueStore& store, FloatKey key, float value) { store.s
 inline void write(hv::KeyValueStore& store, IntFamily family, int index, std::int32_t value) {
   store.set_int(CompositeKey(family, index).view(), value);
 }
-/// Read-modify-write of one balance in one call (game thread only, so nothing interleaves).
-inline void add(hv::KeyValueStore& store, IntKey key, std::int32_t delta) { write(store, key, read(store, key) + delta); }
+/// `value` + `delta`, held at the limits of a 32-bit int instead of wrapping past them.
+std::int32_t saturating_add(std::int32_t value, std::int32_t delta);
+/// Read-modify-write of one count in one call (game thread only, so nothing interleaves). Balances
+/// and levels saturate: a clear paid on a full purse leaves it at the largest int, and a step down
+/// from the smallest stays there.
+inline void add(hv::KeyValueStore& store, IntKey key, std::int32_t delta) {
+  write(store, key, saturating_add(read(store, key), delta));
+}
 
 }  // namespace keys

@@ -85,7 +85,24 @@ bool companion_beaten(const ObjectRef& object, float limit) {
 
 }  // namespace
 
-int Levels_Rabit::level() const { return keys::read(world().store(), keys::level); }
+int Levels_Rabit::stored_level() const { return keys::read(world().store(), keys::level); }
+
+int Levels_Rabit::scene_level() const { return m_level_set ? m_level : stored_level(); }
+
+bool Levels_Rabit::note_fail_screen() {
+  if (m_outcome == Outcome::open) {
+    const Play_code* play = screens();
+    if (play != nullptr && play->number == k_fail_screen) m_outcome = Outcome::lost;
+  }
+  return m_outcome == Outcome::lost;
+}
+
+bool Levels_Rabit::open_fail_screen() {
+  if (m_outcome == Outcome::cleared) return false;  // the win came first
+  m_outcome = Outcome::lost;
+  set_screen(k_fail_screen);
+  return true;
+}
 
 Play_code* Levels_Rabit::screens() {
   Play_code* play = m_play.get();
@@ -152,22 +169,26 @@ void Levels_Rabit::begin(std::string_view objective) {
 // ---- Set-up ----
 
 void Levels_Rabit::start() {
-  show(king_enemy, level() == 7);
-  show(clan_member, level() >= 1);
-  if (level() > 1) {
+  // Kept for the scene's life: a clear raises the stored level while this level still runs.
+  m_level = stored_level();
+  m_level_set = true;
+  const int level = m_level;
+  show(king_enemy, level == 7);
+  show(clan_member, level >= 1);
+  if (level > 1) {
     show(partner_cube, false);
     show(partner_particle, false);
     place(clan_member, player_positionig_cube);
   }
-  if (level() >= 1 && level() <= 8) place(Player, player_positionig_cube);
+  if (level >= 1 && level <= 8) place(Player, player_positionig_cube);
   show(general_enemy, false);
   show(breeding_bar_canvas, false);
   if (hv::Image* bar = breeding_bar.get()) bar->set_fill_amount(0.0f);
-  show(queens_enemy, level() == 5);
-  if (level() <= 6) show(king_childrens, false);
-  if (level() < 6) show(Rabit_queen, false);
+  show(queens_enemy, level == 5);
+  if (level <= 6) show(king_childrens, false);
+  if (level < 6) show(Rabit_queen, false);
 
-  switch (level()) {
+  switch (level) {
     case 0: set_up_level0(); break;
     case 1: set_up_level1(); break;
     case 2: set_up_level2(); break;
@@ -296,11 +317,15 @@ void Levels_Rabit::set_up_level9() {
 // ---- Objectives ----
 
 void Levels_Rabit::update() {
-  if (level() == 0 || level() == 1 || level() == 2) show(King_Rabit, false);
-  show(king_food, level() == 3 || level() == 6);
-  show(shelter_cube, level() == 8);
+  note_fail_screen();
+  const int level = scene_level();
+  if (level == 0 || level == 1 || level == 2) show(King_Rabit, false);
+  show(king_food, level == 3 || level == 6);
+  show(shelter_cube, level == 8);
 
-  switch (level()) {
+  // A lost level keeps its per-frame arrangement (and level 9 its reaction to the loss), but no
+  // step of its objective runs: each block returns after its arrangement.
+  switch (level) {
     case 0: track_level0(); break;
     case 1: track_level1(); break;
     case 2: track_level2(); break;
@@ -317,6 +342,7 @@ void Levels_Rabit::update() {
 
 void Levels_Rabit::track_level0() {
   show(clan_member, false);
+  if (lost()) return;
   if (Level_Counter == 0) {
     hv::log_info("counter 0");
     show(home_Particle, true);
@@ -346,6 +372,7 @@ void Levels_Rabit::track_level0() {
 void Levels_Rabit::track_level1() {
   show(king_enemy, false);
   show(King_Rabit, false);
+  if (lost()) return;
   if (Level_Counter == 0 && at_most(Player, clan_member, 3.0f)) {
     show(partner_cube, false);
     show(partner_particle, false);
@@ -360,6 +387,7 @@ void Levels_Rabit::track_level1() {
 
 void Levels_Rabit::track_level2() {
   show(king_enemy, false);
+  if (lost()) return;
   if (Level_Counter == 0 && enemy_beaten(ant, 0.1f)) {
     show(partner, false);
     complete(1.0f, 2.0f);
@@ -369,6 +397,7 @@ void Levels_Rabit::track_level2() {
 
 void Levels_Rabit::track_level3() {
   show(king_enemy, false);
+  if (lost()) return;
   Partner* king = behaviour_on<Partner>(King_Rabit);
   if (Level_Counter == 0 && below(Player, king_Cube, 2.0f)) {
     show_message("Move Your King To The Home");
@@ -414,11 +443,13 @@ void Levels_Rabit::feed_king() {
 
 void Levels_Rabit::track_level4() {
   show(king_Particle, false);
-  hv::log_info(level());
-  // The fight can be lost whatever the step, even after the enemies are beaten.
+  hv::log_info(scene_level());
+  // The fight can be lost whatever the step, even after the enemies are beaten, until the clear begins.
   const hv::Image* bar = rabbit_bar();
   const bool rabbit_down = bar != nullptr && health::at_or_below_single(bar->fill_amount(), 0.1f);
-  if (rabbit_down || companion_beaten(clan_member, 0.1f)) set_screen(k_fail_screen);
+  // Refused once the clear has begun; and a loss, now or earlier, ends the block here.
+  if (rabbit_down || companion_beaten(clan_member, 0.1f)) open_fail_screen();
+  if (lost()) return;
   if (Level_Counter == 0 && enemy_beaten(turtle, 0.15f) && enemy_beaten(spider, 0.15f) && snake_beaten(snake, 0.15f)) {
     enemy_after_death = true;
     hv::log_info("working");
@@ -429,6 +460,7 @@ void Levels_Rabit::track_level4() {
 
 void Levels_Rabit::track_level5() {
   place(King_Rabit, home_Particle);
+  if (lost()) return;
   if (Level_Counter == 0 && enemy_beaten(queens_enemy, 0.1f)) {
     show_message("Bring Me Back To My Home");
     set_following(Rabit_queen, true);
@@ -444,6 +476,7 @@ void Levels_Rabit::track_level5() {
 void Levels_Rabit::track_level6() {
   place(King_Rabit, home_Particle);
   place(Rabit_queen, home_Particle);
+  if (lost()) return;
   if (Level_Counter == 0) {
     for (const ObjectRef& item : Food) {
       if (!at_most(item, King_Rabit, 1.0f)) continue;
@@ -472,7 +505,8 @@ void Levels_Rabit::track_level6() {
 void Levels_Rabit::track_level7() {
   hv::log_info("counter1");
   arrange_family();
-  hv::log_info(level());
+  hv::log_info(scene_level());
+  if (lost()) return;
   if (Level_Counter == 0 && snake_beaten(snake1, 0.15f) && snake_beaten(snake2, 0.15f)) {
     hv::log_info("counter2");
     enemy_after_death = true;
@@ -483,6 +517,7 @@ void Levels_Rabit::track_level7() {
 }
 
 void Levels_Rabit::track_level8() {
+  if (lost()) return;
   if (Level_Counter == 0 && at_most(Player, shelter_cube, 5.0f) && cave_cube.get() != nullptr) {
     place(Player, cave_cube);
     Level_Counter = 1;
@@ -518,15 +553,26 @@ void Levels_Rabit::Nav() {
   if (auto* agent = game_object().get_component<hv::NavMeshAgent>()) agent->set_enabled(true);
 }
 
-void Levels_Rabit::empty_screen() { set_screen(k_empty_screen); }
+// The clear's delayed calls were scheduled when the objective was met; a loss since then cancels
+// them, and the first of them to open its screen makes the clear the level's outcome.
+void Levels_Rabit::empty_screen() {
+  if (note_fail_screen()) return;
+  m_outcome = Outcome::cleared;
+  set_screen(k_empty_screen);
+}
 
 void Levels_Rabit::clear_screen() {
+  if (note_fail_screen()) return;
+  m_outcome = Outcome::cleared;
   set_screen(k_clear_screen);
   keys::add(world().store(), keys::level, 1);
   keys::add(world().store(), keys::coins, k_clear_coins);
 }
 
-void Levels_Rabit::breeding_screen() { set_screen(k_breeding_screen); }
+void Levels_Rabit::breeding_screen() {
+  if (note_fail_screen()) return;
+  set_screen(k_breeding_screen);
+}
 
 void Levels_Rabit::Next_Press() {
   hv::log_info("Next Press");
@@ -536,13 +582,25 @@ void Levels_Rabit::Next_Press() {
 }
 
 void Levels_Rabit::Call_On_Clear() {
-  const int stored = level();
+  const int stored = stored_level();
   if (stored >= 1 && stored <= 9) world().load_scene(k_gameplay_scene);
 }
 
 void Levels_Rabit::Plus() { keys::add(world().store(), keys::level, 1); }
 
 void Levels_Rabit::Minus() { keys::add(world().store(), keys::level, -1); }
+
+namespace levelflow {
+
+void open_fail_screen(hv::World& world) {
+  if (auto* script = world.find_object_of_type<Levels_Rabit>()) {
+    script->open_fail_screen();
+    return;
+  }
+  if (auto* screens = world.find_object_of_type<Play_code>()) screens->number = k_fail_screen;
+}
+
+}  // namespace levelflow
 
 void Levels_Rabit::describe(hv::Describer<Levels_Rabit>& d) {
   d.field("Player", &Levels_Rabit::Player);

@@ -4,6 +4,14 @@
 //
 // Every reference is scene-authored; an empty one (or a target without the expected behaviour)
 // makes its step do nothing. Only `Level_Counter`, `enemy_after_death` and `Food` change at run time.
+//
+// One outcome per scene load:
+// - The level is the one the scene was set up for (scene_level()). Its objective, its fail test and
+//   every per-frame activation follow it until the scene is loaded again, even after a clear has
+//   raised "level" in the store.
+// - The first outcome wins. Once the fail screen has opened (through open_fail_screen(), or by any
+//   writer of screen 3), no objective step, clear or payment runs. Once the clear has begun (its
+//   empty or level-clear screen has opened), no fail test opens the fail screen.
 
 #include <string_view>
 #include <vector>
@@ -13,6 +21,10 @@
 #include "engine/core/reflect.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
+
+namespace hv {
+class World;
+}  // namespace hv
 
 class Play_code;
 class player_scr;
@@ -91,11 +103,25 @@ public:
   /// Lowers "level" by one (unbounded).
   void Minus();
 
+  /// The story level this scene plays: "level" as stored when the set-up ran (before it, as stored now).
+  int scene_level() const;
+  /// The actors' and the level 4 test's way to lose the level: opens the fail screen unless the
+  /// clear has begun. True when the level is lost (now or before).
+  bool open_fail_screen();
+  /// The fail screen has opened in this scene.
+  bool lost() const { return m_outcome == Outcome::lost; }
+  /// The clear has begun in this scene: its empty or level-clear screen has opened.
+  bool clearing() const { return m_outcome == Outcome::cleared; }
+
   static void describe(hv::Describer<Levels_Rabit>& d);
 
 private:
-  // "level" as stored now: read at every use, never kept.
-  int level() const;
+  enum class Outcome { open, lost, cleared };
+
+  // "level" as stored now.
+  int stored_level() const;
+  // Latches the loss when the fail screen is on show, whoever opened it; true when lost.
+  bool note_fail_screen();
   // The scene's one screen controller and player rabbit controller, re-found when gone or off.
   Play_code* screens();
   player_scr* rabbit();
@@ -133,7 +159,19 @@ private:
   void track_level8();
   void track_level9();
 
+  int m_level = 0;           // the level of this scene, kept at start
+  bool m_level_set = false;  // start has kept it
+  Outcome m_outcome = Outcome::open;
   hv::Ref<Play_code> m_play;
   hv::Ref<hv::Behaviour> m_rabbit;  // as a Behaviour: player_scr's own `slot` field hides Object::slot()
   std::vector<hv::GameObject*> m_carrots;  // scratch for the carrot look-up, kept to reuse its capacity
 };
+
+namespace levelflow {
+
+/// Loses the running level, for the actors whose fail rule fires: through the scene's level script
+/// (refused once the clear has begun), or, in a scene without one, straight to the fail screen of
+/// the screen controller. Nothing when the scene has neither.
+void open_fail_screen(hv::World& world);
+
+}  // namespace levelflow

@@ -2,6 +2,7 @@
 
 #include "engine/render/mesh_renderer.hpp"
 #include "levelflow/keys.hpp"
+#include "levelflow/levels_rabit.hpp"
 
 namespace {
 constexpr int k_menu_scene = 0;
@@ -24,12 +25,15 @@ void Play_code::start() {
   timeRemaining = 180.0f;
   world().time().set_time_scale(1.0f);
   number = 5;
+  m_levels = world().find_object_of_type<Levels_Rabit>();
 }
 
 void Play_code::update() {
   hv::KeyValueStore& store = world().store();
+  // The group of the level this scene plays: a clear raises "level" while the cleared level still runs.
+  const Levels_Rabit* script = m_levels.get();
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    int level = keys::read(store, keys::level);  // read once per element, as the screens always have
+    int level = script != nullptr ? script->scene_level() : keys::read(store, keys::level);
     if (hv::GameObject* group = levels[i].get()) group->set_active(static_cast<int>(i) == level);
   }
   for (std::size_t i = 0; i < screen.size(); ++i)

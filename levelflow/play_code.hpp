@@ -1,6 +1,6 @@
 #pragma once
 // The gameplay scene's in-level screens: exactly one screen of `screen` is shown, the one `number`
-// names; the scene group of the stored level is shown; the coins text is kept current; the rabbit
+// names; the scene group of the level being played is shown (the level script's, else the stored one); the coins text is kept current; the rabbit
 // wears the skin chosen in the menu. Other behaviours open screens by writing `number`.
 
 #include <vector>
@@ -9,6 +9,8 @@
 #include "engine/core/world.hpp"
 #include "engine/render/material.hpp"
 #include "engine/ui/text.hpp"
+
+class Levels_Rabit;
 
 class Play_code final : public hv::Behaviour {
 public:
@@ -39,4 +41,7 @@ public:
   void clear_restart();
 
   static void describe(hv::Describer<Play_code>& d);
+
+private:
+  hv::Ref<Levels_Rabit> m_levels;  // the scene's level script, found at start; none in a scene without one
 };

@@ -1,5 +1,9 @@
 #include "enemies/wildlife/critter.hpp"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "engine/anim/animation.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
@@ -107,10 +111,26 @@ void EnAn_critterBehavior::play_state_clip() {
   if (state == k_idle2 && !clips->is_playing("idle2")) clips->cross_fade("idle2", 0.5f);
 }
 
+// Negative tunables are scene mistakes the critter copes with, so the scene loads and each is
+// logged: the steps run as written with them (a negative threshold makes the two sway limits
+// cross, so the critter turns one way at that rate; a negative lifetime ends it in its first frame).
 void EnAn_critterBehavior::describe(hv::Describer<EnAn_critterBehavior>& d) {
   d.field("moveSpeed", &EnAn_critterBehavior::moveSpeed);
   d.field("moveAnimSpeed", &EnAn_critterBehavior::moveAnimSpeed);
   d.field("rotSpeed", &EnAn_critterBehavior::rotSpeed);
-  d.field("rotTreshold", &EnAn_critterBehavior::rotTreshold).at_least(0);
+  d.field("rotTreshold", &EnAn_critterBehavior::rotTreshold);
   d.field("killTime", &EnAn_critterBehavior::killTime);
+  d.warn([](const EnAn_critterBehavior& c, std::vector<std::string>& warnings) {
+    auto negative = [&](const char* name, float value, const char* effect) {
+      if (!(value < 0.0f)) return;
+      char text[160];
+      std::snprintf(text, sizeof text, "%s is negative (%g): %s", name, static_cast<double>(value), effect);
+      warnings.emplace_back(text);
+    };
+    negative("moveSpeed", c.moveSpeed, "the critter crawls backwards");
+    negative("moveAnimSpeed", c.moveAnimSpeed, "\"move\" plays backwards");
+    negative("rotSpeed", c.rotSpeed, "the sway sticks at a limit and the critter circles");
+    negative("rotTreshold", c.rotTreshold, "the sway limits cross and the critter turns one way");
+    negative("killTime", c.killTime, "the critter dies in its first frame");
+  });
 }

@@ -17,7 +17,7 @@ public:
   float moveSpeed = 0.65f;    ///< Crawling speed, units per second.
   float moveAnimSpeed = 1.0f; ///< Playback speed of "move".
   float rotSpeed = 1.0f;      ///< Scale of the sway.
-  float rotTreshold = 80.0f;  ///< Limit of the sway rate in both directions, degrees per second. [Limits: >= 0]
+  float rotTreshold = 80.0f;  ///< Limit of the sway rate in both directions, degrees per second. [Limits: >= 0; a scene giving less is logged]
   float killTime = 30.0f;     ///< Lifetime, seconds.
 
   void start() override;

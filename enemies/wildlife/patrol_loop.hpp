@@ -4,6 +4,7 @@
 // clip, then walk on to the following point with a random walk clip. Gravity is kept off so the
 // animal can walk to points at any height. Both classes befriend PatrolLoop<their class>.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,22 +44,38 @@ struct PatrolLoop {
       update_moving(p, arrival_radius);
   }
 
-  // The fields both classes describe, in their declaration order.
+  // The fields both classes describe, in their declaration order. Odd values are scene mistakes
+  // the loop copes with, so the scene loads and each is logged: a stop is drawn between the two
+  // limits whichever is larger, a stop shorter than 0 ends in the next frame, and a negative speed
+  // walks the animal backwards along its heading, away from its point.
   static void describe(hv::Describer<P>& d) {
     d.field("patrolPoints", &P::patrolPoints);
-    d.field("patrolWalkSpeed", &P::patrolWalkSpeed).at_least(0);
+    d.field("patrolWalkSpeed", &P::patrolWalkSpeed);
     d.field("patrolWalkAnimationList", &P::patrolWalkAnimationList);
     d.field("patrolIdleAnimationList", &P::patrolIdleAnimationList);
-    d.field("delayAtPatrolPointMin", &P::delayAtPatrolPointMin).at_least(0);
-    d.field("delayAtPatrolPointMax", &P::delayAtPatrolPointMax).at_least(0);
-    d.validate([](const P& p, std::string& error) {
-      if (p.delayAtPatrolPointMin <= p.delayAtPatrolPointMax) return true;
-      error = "delayAtPatrolPointMin must not exceed delayAtPatrolPointMax";
-      return false;
+    d.field("delayAtPatrolPointMin", &P::delayAtPatrolPointMin);
+    d.field("delayAtPatrolPointMax", &P::delayAtPatrolPointMax);
+    d.warn([](const P& p, std::vector<std::string>& warnings) {
+      if (p.patrolWalkSpeed < 0.0f)
+        warnings.push_back("patrolWalkSpeed is negative (" + number(p.patrolWalkSpeed) +
+                           "): the animal walks backwards, away from its points");
+      if (p.delayAtPatrolPointMin < 0.0f)
+        warnings.push_back("delayAtPatrolPointMin is negative (" + number(p.delayAtPatrolPointMin) + ")");
+      if (p.delayAtPatrolPointMax < 0.0f)
+        warnings.push_back("delayAtPatrolPointMax is negative (" + number(p.delayAtPatrolPointMax) + ")");
+      if (p.delayAtPatrolPointMin > p.delayAtPatrolPointMax)
+        warnings.push_back("delayAtPatrolPointMin (" + number(p.delayAtPatrolPointMin) + ") is above delayAtPatrolPointMax (" +
+                           number(p.delayAtPatrolPointMax) + "): each stop is drawn between the two");
     });
   }
 
 private:
+  static std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+  }
+
   // One bit per kind of scene mistake, each reported once per animal.
   enum : unsigned { k_no_walk_clips = 1u, k_no_idle_clips = 2u, k_no_player = 4u, k_no_point = 8u, k_no_body = 16u };
 

@@ -287,6 +287,9 @@ struct ClassInfo {
   bool bare = false;       ///< Made by info_for<T>() for a class nobody has registered (yet).
   /// Checks a component after its fields were read from a scene (e.g. a non-positive maximum).
   std::function<bool(const Object&, std::string& error)> validate;
+  /// Finds the scene mistakes the class tolerates (e.g. a negative speed), one line each; the scene
+  /// loads and each line is logged once as a warning.
+  std::function<void(const Object&, std::vector<std::string>& warnings)> warn;
 
   const FieldInfo* find_field(std::string_view field_name) const;
   const MethodInfo* find_method(std::string_view method_name) const;
@@ -418,10 +421,20 @@ public:
     Base::describe(base);
   }
 
-  /// A check run after a scene has set the fields; returns false with a message.
+  /// A check run after a scene has set the fields; returns false with a message. For values that
+  /// would break the class (a divisor of 0): the scene is refused.
   void validate(std::function<bool(const T&, std::string&)> check) {
     m_info.validate = [check = std::move(check)](const Object& c, std::string& error) {
       return check(static_cast<const T&>(c), error);
+    };
+  }
+
+  /// A check run after a scene has set the fields, for mistakes the class copes with (a minimum
+  /// above its maximum, a negative speed): it appends one line per mistake, and the scene still
+  /// loads, each line logged once as a warning with the file, the JSON path and the object's path.
+  void warn(std::function<void(const T&, std::vector<std::string>&)> check) {
+    m_info.warn = [check = std::move(check)](const Object& c, std::vector<std::string>& warnings) {
+      check(static_cast<const T&>(c), warnings);
     };
   }
 

@@ -165,13 +165,17 @@ public:
     if (ok)
       for (int layer = 0; layer < 32; ++layer)
         if (!m_layers[layer].empty()) m_world.set_layer_name(layer, m_layers[layer]);
+    // Tolerated mistakes are told only about a scene that goes live, once per load.
+    if (ok)
+      for (const Warning& w : m_warnings) log(LogLevel::warning, w.line, w.object);
     return ok;
   }
 
 private:
-  bool fail(const std::string& path, std::string_view message) {
+  bool fail(const std::string& path, std::string_view message) { return fail_in(m_display, path, message); }
+  bool fail_in(const std::string& file, const std::string& path, std::string_view message) {
     if (m_errors.size() < k_max_errors)
-      m_errors.push_back(m_display + ": " + (path.empty() ? std::string("/") : path) + ": " + std::string(message));
+      m_errors.push_back(file + ": " + (path.empty() ? std::string("/") : path) + ": " + std::string(message));
     return false;
   }
 
@@ -477,6 +481,7 @@ private:
     if (read(j, "enabled", path, enabled)) component->set_enabled(enabled);
     m_components.push_back(Ref<Component>(component));
     m_component_paths.push_back(path);
+    m_component_files.push_back(m_display);  // a template's own file, when it comes from an include
     if (auto f = j.find("fields"); f != j.end()) m_pending.push_back({component, info, &*f, key_path(path, "fields"), scope});
   }
 
@@ -526,6 +531,7 @@ private:
       if (!listed) {
         m_components.push_back(Ref<Component>(component));
         m_component_paths.push_back(p);
+        m_component_files.push_back(m_display);
       }
     }
   }
@@ -544,15 +550,32 @@ private:
     }
   }
 
+  // Each component's class checks, named by the file its JSON lives in: a template's by the file
+  // that defines it, not the scene that uses it.
   void validate() {
     std::string error;
+    std::vector<std::string> warnings;
     for (std::size_t i = 0; i < m_components.size(); ++i) {
       Component* c = m_components[i].get();
-      if (c == nullptr || !c->class_info().validate) continue;
-      error.clear();
-      if (!c->class_info().validate(*c, error)) fail(m_component_paths[i], error);
+      if (c == nullptr) continue;
+      const ClassInfo& info = c->class_info();
+      if (info.validate) {
+        error.clear();
+        if (!info.validate(*c, error)) fail_in(m_component_files[i], m_component_paths[i], error);
+      }
+      if (info.warn) {
+        warnings.clear();
+        info.warn(*c, warnings);
+        for (const std::string& w : warnings)
+          m_warnings.push_back({m_component_files[i] + ": " + m_component_paths[i] + ": " + w, object_path(c->game_object())});
+      }
     }
   }
+
+  struct Warning {
+    std::string line;    // "FILE: /json/path: message"
+    std::string object;  // the object's path, the log line's context
+  };
 
   std::filesystem::path m_file;
   std::string m_display;
@@ -570,6 +593,8 @@ private:
   std::string m_layers[32];  // names this file gives, applied to the world only when it loads
   std::vector<Ref<Component>> m_components;
   std::vector<std::string> m_component_paths;
+  std::vector<std::string> m_component_files;
+  std::vector<Warning> m_warnings;
 };
 
 }  // namespace

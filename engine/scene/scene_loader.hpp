@@ -39,7 +39,13 @@
 // Loading checks everything before anything goes live: an unknown class or field, a value of the
 // wrong type or range, a reference that resolves to nothing, a failed class check (such as a
 // non-positive maximum) each give one error line "FILE: /json/path: message", and the scene is
-// not loaded. Nothing in a bad file can crash the game.
+// not loaded. Nothing in a bad file can crash the game. FILE is the file the JSON lives in: for a
+// template from an include, the include, not the scene that uses the template.
+//
+// Mistakes a class copes with (its `warn` check: a minimum above its maximum, a negative speed)
+// do not stop the load: once the scene has loaded, each is logged once as a warning
+// "FILE: /json/path: message" whose context is the object's path. A template's line is logged once,
+// for the template, however many instances copy it.
 
 #include <filesystem>
 #include <functional>

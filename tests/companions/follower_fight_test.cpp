@@ -2,8 +2,10 @@
 // lines that fail the level or end a follower, and targets that vanish.
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "enemies/kitten.hpp"
 #include "follower_fixture.hpp"
 
 namespace {
@@ -297,16 +299,81 @@ TEST_F(FollowerFight, ADestroyedTargetIsGivenUp) {
   }
 }
 
-TEST_F(FollowerFight, AKilledTargetKeepsItsPlaceAndIsStillChased) {
-  Follower<Partner> p = follower<Partner>();
-  kitten_enemy& s = snake(p.position() + hv::Vec3(0.0f, 0.0f, 5.0f));
-  engage(p, s.game_object());
-  s.game_object().set_active(false);
-  world.step();
-  EXPECT_TRUE(p.follower->attack_enemy);
-  EXPECT_EQ(p.follower->enemy.get(), &s.game_object());
-  EXPECT_FLOAT_EQ(p.follower->enmy_dist, 5.0f);
-  EXPECT_NEAR(p.agent->destination().z, s.transform().position().z, 0.5f);
+// A held target that is killed (inactive) or beaten by its own rule is let go at once, by every
+// follower class, which then follows the player again; a foe just above its limit is kept.
+TEST_F(FollowerFight, ASpentTargetIsLetGoAtOnceAndTheFollowerFollowsAgain) {
+  enum class Foe { hidden_snake, melee_under, melee_at, snake_at, scorpion_at, scorpion_under, kitten_at, kitten_under };
+  struct Case {
+    Foe foe;
+    const char* what;
+    bool let_go;
+  };
+  // The melee enemy, kitten and scorpion compare in double precision (the float 0.1 lies just
+  // above the double 0.1 and fights on); the snake in single precision (its float 0.1 counts).
+  const Case cases[] = {{Foe::hidden_snake, "a killed snake", true},      {Foe::melee_under, "a melee enemy at 0.09", true},
+                        {Foe::melee_at, "a melee enemy at 0.1", false},    {Foe::snake_at, "a snake at 0.1", true},
+                        {Foe::scorpion_at, "a scorpion at 0.15", false},   {Foe::scorpion_under, "a scorpion at 0.149", true},
+                        {Foe::kitten_at, "a kitten at 0.1", false},        {Foe::kitten_under, "a kitten at 0.05", true}};
+  auto make_foe = [&](Foe kind, hv::Vec3 at) -> hv::GameObject& {
+    auto fighter = [&](const char* tag, float fill, auto tag_type) -> hv::GameObject& {
+      using T = typename decltype(tag_type)::type;
+      hv::GameObject& o = target(tag, at);
+      auto& b = o.add_component<T>();
+      b.set_enabled(false);
+      if constexpr (std::is_same_v<T, kitten>)
+        b.health_bar = &image("FoeBar", fill);
+      else
+        b.healthbar = &image("FoeBar", fill);
+      return o;
+    };
+    switch (kind) {
+      case Foe::hidden_snake: return snake(at).game_object();
+      case Foe::melee_under: return melee(at, 9.0f).game_object();
+      case Foe::melee_at: return melee(at, 10.0f).game_object();
+      case Foe::snake_at: return snake(at, 10.0f).game_object();
+      case Foe::scorpion_at: return fighter("Scorpion", 0.15f, std::type_identity<Scorpion>{});
+      case Foe::scorpion_under: return fighter("Scorpion", 0.149f, std::type_identity<Scorpion>{});
+      case Foe::kitten_at: return fighter("enemy", 0.1f, std::type_identity<kitten>{});
+      default: return fighter("enemy", 0.05f, std::type_identity<kitten>{});
+    }
+  };
+  const hv::Vec3 rabbit_at(0.0f, 0.0f, 12.0f);
+  player(rabbit_at);
+  for (const Case& c : cases) {
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", follower kind " << kind);
+      hv::GameObject* object = nullptr;
+      hv::GameObject* foe = nullptr;
+      bool engaged = false, held = false, follows = false;
+      hv::Vec3 heading{};
+      auto run = [&](auto f) {
+        object = f.object;
+        f.follower->IsWith_Player = true;
+        // Within the attack band; the escort, which forgets a foe it attacks, chases from farther.
+        foe = &make_foe(c.foe, f.position() + hv::Vec3(0.0f, 0.0f, kind == 2 ? 5.0f : 2.0f));
+        engage(f, *foe);
+        if (c.foe == Foe::hidden_snake) foe->set_active(false);
+        world.step();
+        engaged = f.follower->attack_enemy;
+        held = f.follower->enemy.get() == foe;
+        follows = f.anim(kind == 2 ? "run" : "walk") && !f.anim("attack");
+        heading = f.agent->destination();
+      };
+      const hv::Vec3 at(0.0f, 0.0f, -10.0f);
+      if (kind == 0) run(follower<Partner>(at));
+      if (kind == 1) run(follower<Clan_Member>(at));
+      if (kind == 2) run(follower<EscortPartner>(at));
+      EXPECT_EQ(engaged, !c.let_go);
+      EXPECT_EQ(held, !c.let_go);
+      if (c.let_go) {
+        EXPECT_TRUE(follows);
+        EXPECT_LT(glm::distance(heading, rabbit_at), 0.5f) << "the agent does not head for the player";
+      }
+      world.destroy(*object);
+      world.destroy(*foe);
+      world.step();
+    }
+  }
 }
 
 TEST_F(FollowerFight, AFollowerMissingItsPartsGoesThroughEveryStepWithoutThem) {

@@ -75,6 +75,7 @@ struct LevelScene {
   hv::CapsuleCollider* capsule = nullptr;
   hv::NavMeshAgent* script_agent = nullptr;  // on the level script's own object
   std::vector<hv::GameObject*> screens;
+  std::vector<hv::GameObject*> level_groups;  // the screen controller's `levels`, "Level0".."Level9"
   std::vector<hv::GameObject*> food;  // the authored `Food` entries
 
   hv::GameObject& operator[](std::string_view name) const {
@@ -226,8 +227,15 @@ inline void build_level_scene(hv::World& world, LevelScene& scene, SetUpRecord* 
   companion("KingChild2", {60.0f, 0.0f, 60.0f});
   companion("KingChild3", {64.0f, 0.0f, 60.0f});
 
+  // One scene group per level, which the screen controller shows for the level being played; the
+  // ant lives in level 2's, as in the authored scene.
+  for (int i = 0; i < 10; ++i) {
+    scene.level_groups.push_back(&make("Level" + std::to_string(i)));
+    scene.play->levels.emplace_back(scene.level_groups.back());
+  }
+
   // Enemies and snakes.
-  melee("Ant", {20.0f, 0.0f, 20.0f}, false);
+  melee("Ant", {20.0f, 0.0f, 20.0f}, false).transform().set_parent(&scene.level_groups[2]->transform());
   melee("Spider", {-60.0f, 0.0f, 30.0f}, true);
   melee("Turtle", {-60.0f, 0.0f, 36.0f}, true);
   melee("QueensEnemy", {-60.0f, 0.0f, -40.0f}, true);
@@ -324,6 +332,55 @@ public:
 private:
   LevelScene& m_scene;
   SetUpRecord& m_record;
+};
+
+// 1/16 s frames: whole seconds are whole frame counts, exactly.
+constexpr float k_frame = 0.0625f;
+constexpr int k_frames_per_second = 16;
+
+/// A world that plays the rig as scene 1, with the log captured.
+class LevelFlowFixture : public ::testing::Test {
+protected:
+  LevelFlowFixture() {
+    register_everything();
+    hv::set_log_to_stderr(false);
+    auto made = std::make_unique<LevelSceneSource>(scene, record);
+    source = made.get();
+    world.set_scene_source(std::move(made));
+  }
+  ~LevelFlowFixture() override { hv::set_log_to_stderr(true); }
+
+  // Loads the gameplay scene with `level` stored and runs its first frame (set-up, then one check).
+  void play(int level) {
+    keys::write(world.store(), keys::level, level);
+    std::string error;
+    ASSERT_TRUE(world.load_scene_now(1, error)) << error;
+    frames(1);
+    ASSERT_TRUE(record.taken);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) world.step(k_frame);
+  }
+  void seconds(double s) { frames(static_cast<int>(s * k_frames_per_second)); }
+
+  int stored_level() { return keys::read(world.store(), keys::level); }
+  int coins() { return keys::read(world.store(), keys::coins); }
+  int screen() const { return scene.play->number; }
+  int counter() const { return scene.levels->Level_Counter; }
+  const std::string& text() const { return scene.textbox->text(); }
+  void put(std::string_view name, hv::Vec3 at) { scene[name].transform().set_position(at); }
+  void set_fill(hv::Image* bar, float fill) { bar->set_fill_amount(fill); }
+  std::size_t lines(std::string_view message) const {
+    std::size_t n = 0;
+    for (const auto& l : log.lines()) n += l.message == message ? 1 : 0;
+    return n;
+  }
+
+  hv::LogCapture log;
+  hv::World world;
+  LevelScene scene;
+  SetUpRecord record;
+  LevelSceneSource* source = nullptr;
 };
 
 }  // namespace level_test

@@ -13,53 +13,10 @@ using level_test::LevelScene;
 using level_test::SetUpRecord;
 namespace spot = level_test::spot;
 
-// 1/16 s frames: whole seconds are whole frame counts, exactly.
-constexpr float k_frame = 0.0625f;
-constexpr int k_frames_per_second = 16;
+using level_test::k_frames_per_second;
+using level_test::k_frame;
 
-class LevelFlow : public ::testing::Test {
-protected:
-  LevelFlow() {
-    level_test::register_everything();
-    hv::set_log_to_stderr(false);
-    auto made = std::make_unique<level_test::LevelSceneSource>(scene, record);
-    source = made.get();
-    world.set_scene_source(std::move(made));
-  }
-  ~LevelFlow() override { hv::set_log_to_stderr(true); }
-
-  // Loads the gameplay scene with `level` stored and runs its first frame (set-up, then one check).
-  void play(int level) {
-    keys::write(world.store(), keys::level, level);
-    std::string error;
-    ASSERT_TRUE(world.load_scene_now(1, error)) << error;
-    frames(1);
-    ASSERT_TRUE(record.taken);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) world.step(k_frame);
-  }
-  void seconds(double s) { frames(static_cast<int>(s * k_frames_per_second)); }
-
-  int stored_level() { return keys::read(world.store(), keys::level); }
-  int coins() { return keys::read(world.store(), keys::coins); }
-  int screen() const { return scene.play->number; }
-  int counter() const { return scene.levels->Level_Counter; }
-  const std::string& text() const { return scene.textbox->text(); }
-  void put(std::string_view name, hv::Vec3 at) { scene[name].transform().set_position(at); }
-  void set_fill(hv::Image* bar, float fill) { bar->set_fill_amount(fill); }
-  std::size_t lines(std::string_view message) const {
-    std::size_t n = 0;
-    for (const auto& l : log.lines()) n += l.message == message ? 1 : 0;
-    return n;
-  }
-
-  hv::LogCapture log;
-  hv::World world;
-  LevelScene scene;
-  SetUpRecord record;
-  level_test::LevelSceneSource* source = nullptr;
-};
+class LevelFlow : public level_test::LevelFlowFixture {};
 
 // ---- Set-up ----
 

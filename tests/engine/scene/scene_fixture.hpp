@@ -68,6 +68,11 @@ public:
       error = "maxhealth must be greater than 0, got " + std::to_string(c.maxhealth);
       return false;
     });
+    // Mistakes the critter copes with: logged, and the scene loads.
+    d.warn([](const Critter& c, std::vector<std::string>& warnings) {
+      if (c.Attack_Power < 0.0f) warnings.push_back("Attack_Power is negative: its bites heal");
+      if (c.Flying && c.Level < 5) warnings.push_back("a flying critter below level 5 never lands");
+    });
   }
 };
 
