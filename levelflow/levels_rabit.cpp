@@ -318,7 +318,7 @@ void Levels_Rabit::update() {
 void Levels_Rabit::track_level0() {
   show(clan_member, false);
   if (Level_Counter == 0) {
-    hv::log_info("counter 0");
+    hv::log_debug("counter 0");
     show(home_Particle, true);
     show(home_Particle1, true);
     Level_Counter = 1;
@@ -326,13 +326,13 @@ void Levels_Rabit::track_level0() {
   if (Level_Counter == 1) {
     hv::Image* bar = rabbit_bar();
     if (bar != nullptr && bar->fill_amount() >= 0.99f) {
-      hv::log_info("counter 2");
+      hv::log_debug("counter 2");
       show_message("Go To Home");
       Level_Counter = 2;
     }
   }
   if (Level_Counter == 2) {
-    hv::log_info("counter 3");
+    hv::log_debug("counter 3");
     Level_Counter = 3;
   }
   if (Level_Counter == 3 && below(Player, Home_Cube, 2.0f)) {
@@ -376,7 +376,7 @@ void Levels_Rabit::track_level3() {
     Level_Counter = 1;
   }
   if (Level_Counter == 1 && below(king_Cube, Home_Cube, 3.0f)) {
-    hv::log_info("reached");
+    hv::log_debug("reached");
     if (king != nullptr) king->IsWith_Player = false;
     show_message("Collect Food For The King");
     show(king_food, true);
@@ -395,17 +395,17 @@ void Levels_Rabit::track_level3() {
 }
 
 void Levels_Rabit::feed_king() {
-  hv::log_info("reached 2");
+  hv::log_debug("reached 2");
   world().find_all_with_tag("carrot", m_carrots);
   Food.clear();
   for (hv::GameObject* carrot : m_carrots) Food.emplace_back(carrot);
   if (Food.empty()) return;
-  hv::log_info("food.length>0");
+  hv::log_debug("food.length>0");
   for (const ObjectRef& item : Food) {
-    hv::log_info("for_loop");
+    hv::log_debug("for_loop");
     if (!below(King_Rabit, item, 2.0f)) continue;
     show(king_food, false);
-    hv::log_info("reached 3");
+    hv::log_debug("reached 3");
     Level_Counter = 3;
     show(item, false);
     hide_food_buttons();
@@ -414,14 +414,14 @@ void Levels_Rabit::feed_king() {
 
 void Levels_Rabit::track_level4() {
   show(king_Particle, false);
-  hv::log_info(level());
+  hv::log_debug(level());
   // The fight can be lost whatever the step, even after the enemies are beaten.
   const hv::Image* bar = rabbit_bar();
   const bool rabbit_down = bar != nullptr && health::at_or_below_single(bar->fill_amount(), 0.1f);
   if (rabbit_down || companion_beaten(clan_member, 0.1f)) set_screen(k_fail_screen);
   if (Level_Counter == 0 && enemy_beaten(turtle, 0.15f) && enemy_beaten(spider, 0.15f) && snake_beaten(snake, 0.15f)) {
     enemy_after_death = true;
-    hv::log_info("working");
+    hv::log_debug("working");
     complete(1.0f, 2.0f);
     Level_Counter = 1;
   }
@@ -447,7 +447,7 @@ void Levels_Rabit::track_level6() {
   if (Level_Counter == 0) {
     for (const ObjectRef& item : Food) {
       if (!at_most(item, King_Rabit, 1.0f)) continue;
-      hv::log_info("reached 3");
+      hv::log_debug("reached 3");
       show(item, false);
       hide_food_buttons();
       show_message("Time To Show Some Love");
@@ -470,13 +470,13 @@ void Levels_Rabit::track_level6() {
 }
 
 void Levels_Rabit::track_level7() {
-  hv::log_info("counter1");
+  hv::log_debug("counter1");
   arrange_family();
-  hv::log_info(level());
+  hv::log_debug(level());
   if (Level_Counter == 0 && snake_beaten(snake1, 0.15f) && snake_beaten(snake2, 0.15f)) {
-    hv::log_info("counter2");
+    hv::log_debug("counter2");
     enemy_after_death = true;
-    hv::log_info("working");
+    hv::log_debug("working");
     complete(1.0f, 2.0f);
     Level_Counter = 1;
   }
@@ -529,7 +529,7 @@ void Levels_Rabit::clear_screen() {
 void Levels_Rabit::breeding_screen() { set_screen(k_breeding_screen); }
 
 void Levels_Rabit::Next_Press() {
-  hv::log_info("Next Press");
+  hv::log_debug("Next Press");
   world().time().set_time_scale(1.0f);
   world().invoke(*this, "Call_On_Clear", 0.1f);
   set_screen(k_message_screen);
