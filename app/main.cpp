@@ -31,6 +31,7 @@ constexpr const char* k_usage =
     "  --scene N          start in scene N (default 0, the main menu)\n"
     "  --dt S             headless frame time in seconds (default 1/60)\n"
     "  --seed N           seed of the game's random source\n"
+    "  --log-level L      lowest log level on standard error: debug, info (default), warning, error\n"
     "  --help             print this and exit\n"
     "  --bake-nav         bake the navigation mesh of every scene into its file beside the scene, then exit\n"
     "  --version          print the version and exit\n"
@@ -124,6 +125,15 @@ int parse(int argc, char** argv, Options& options) {
       }
       options.window.frames = static_cast<int>(n);
       options.frames_given = true;
+    } else if (arg == "--log-level") {
+      if (!value(v)) return 64;
+      hv::LogLevel level = hv::LogLevel::info;
+      if (!hv::parse_log_level(v, level)) {
+        std::fprintf(stderr, "hopvale: --log-level takes debug, info, warning or error, got \"%.*s\"\n",
+                     static_cast<int>(v.size()), v.data());
+        return 64;
+      }
+      hv::set_log_stderr_level(level);
     } else if (arg == "--control") {
       options.window.control = true;
     } else if (arg == "--seed") {

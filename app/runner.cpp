@@ -1,5 +1,6 @@
 #include "app/runner.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <cmath>
@@ -47,7 +48,25 @@ hv::Json describe_component(const hv::Component& c) {
 
 }  // namespace
 
+Runner::LogBuffer::LogBuffer() : m_debug(std::make_unique<std::array<DebugLine, k_debug_lines>>()) {}
+
 void Runner::LogBuffer::write(const hv::LogRecord& record) {
+  const std::uint64_t seq = m_seq++;
+  if (record.level == hv::LogLevel::debug) {
+    // The oldest debug line makes room: a debug trace is worth most at its end.
+    if (m_debug_count == k_debug_lines) {
+      m_debug_first = (m_debug_first + 1) % k_debug_lines;
+      --m_debug_count;
+      ++m_dropped;
+    }
+    DebugLine& d = (*m_debug)[(m_debug_first + m_debug_count++) % k_debug_lines];
+    d.seq = seq;
+    d.message_size = static_cast<std::uint16_t>(std::min(record.message.size(), sizeof d.message));
+    d.context_size = static_cast<std::uint16_t>(std::min(record.context.size(), sizeof d.context));
+    std::copy_n(record.message.data(), d.message_size, d.message);
+    std::copy_n(record.context.data(), d.context_size, d.context);
+    return;
+  }
   if (m_lines.size() >= k_max_lines) {
     ++m_dropped;
     return;
@@ -55,10 +74,33 @@ void Runner::LogBuffer::write(const hv::LogRecord& record) {
   hv::Json line{{"level", std::string(hv::to_string(record.level))}, {"message", std::string(record.message)}};
   if (!record.context.empty()) line["context"] = std::string(record.context);
   m_lines.push_back(std::move(line));
+  m_line_seqs.push_back(seq);
 }
 
-hv::Json Runner::LogBuffer::take() {
-  hv::Json out{{"ok", true}, {"lines", std::exchange(m_lines, hv::Json::array())}};
+hv::Json Runner::LogBuffer::take(hv::LogLevel min_level) {
+  hv::Json lines = hv::Json::array();
+  std::size_t d = 0;
+  auto debug_line = [&](std::size_t k) -> const DebugLine& { return (*m_debug)[(m_debug_first + k) % k_debug_lines]; };
+  auto emit_debug_before = [&](std::uint64_t seq) {
+    for (; d < m_debug_count && debug_line(d).seq < seq; ++d) {
+      if (min_level != hv::LogLevel::debug) continue;
+      const DebugLine& dl = debug_line(d);
+      hv::Json line{{"level", "debug"}, {"message", std::string(dl.message, dl.message_size)}};
+      if (dl.context_size > 0) line["context"] = std::string(dl.context, dl.context_size);
+      lines.push_back(std::move(line));
+    }
+  };
+  hv::LogLevel level = hv::LogLevel::info;
+  for (std::size_t i = 0; i < m_lines.size(); ++i) {
+    emit_debug_before(m_line_seqs[i]);
+    if (hv::parse_log_level(m_lines[i]["level"].get_ref<const std::string&>(), level) && level < min_level) continue;
+    lines.push_back(std::move(m_lines[i]));
+  }
+  emit_debug_before(UINT64_MAX);
+  m_lines = hv::Json::array();
+  m_line_seqs.clear();
+  m_debug_first = m_debug_count = 0;
+  hv::Json out{{"ok", true}, {"lines", std::move(lines)}};
   if (m_dropped > 0) out["dropped"] = std::exchange(m_dropped, 0);
   return out;
 }
@@ -94,7 +136,15 @@ hv::Json Runner::dispatch(const hv::Json& request) {
   if (op == "store_get") return op_store(request, false);
   if (op == "store_set") return op_store(request, true);
   if (op == "load_scene") return op_load_scene(request);
-  if (op == "log") return m_log.take();
+  if (op == "log") {
+    hv::LogLevel min_level = hv::LogLevel::info;
+    if (request.contains("level")) {
+      const std::string* level = string_arg(request, "level");
+      if (level == nullptr || !hv::parse_log_level(*level, min_level))
+        return error("log: \"level\" is one of \"debug\", \"info\", \"warning\", \"error\"");
+    }
+    return m_log.take(min_level);
+  }
   if (op == "services") return op_services();
   if (op == "screenshot") return op_screenshot(request);
   if (op == "quit") {

@@ -2,8 +2,11 @@
 // The headless control protocol: one JSON request per line in, one JSON answer per line out.
 // {"ok":true,...} or {"ok":false,"error":"..."}; a malformed line gets an error and the runner goes on.
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +35,31 @@ public:
 
 private:
   // Lines since the last "log" request, bounded so a chatty run cannot grow without end.
+  // Debug lines (written every frame in places) go to a fixed ring, cut to its line size, so they
+  // cost no allocation; a "log" request with "level":"debug" returns them among the others.
   class LogBuffer final : public hv::LogSink {
   public:
+    LogBuffer();
     void write(const hv::LogRecord& record) override;
-    hv::Json take();
+    /// The lines at `min_level` or above since the last take, in the order written; all are dropped.
+    hv::Json take(hv::LogLevel min_level);
 
   private:
     static constexpr std::size_t k_max_lines = 10000;
+    static constexpr std::size_t k_debug_lines = 1024;
+    struct DebugLine {
+      std::uint64_t seq = 0;
+      std::uint16_t message_size = 0;
+      std::uint16_t context_size = 0;
+      char message[200];
+      char context[56];
+    };
     hv::Json m_lines = hv::Json::array();
+    std::vector<std::uint64_t> m_line_seqs;  // sequence number of each entry of m_lines
+    std::unique_ptr<std::array<DebugLine, k_debug_lines>> m_debug;
+    std::size_t m_debug_first = 0;
+    std::size_t m_debug_count = 0;
+    std::uint64_t m_seq = 0;
     std::size_t m_dropped = 0;
   };
 

@@ -109,7 +109,7 @@ struct Conduct {
     e.attack_enemy();
     if (!health::at_or_below_single(health::fill_of(victim_bar), E::k_victim_fail_fill)) return;
     if constexpr (R::logs_beaten_rabbit)
-      if (is_rabbit) hv::log(hv::LogLevel::info, "health 0", e.game_object().name());
+      if (is_rabbit) hv::log(hv::LogLevel::debug, "health 0", e.game_object().name());
     if constexpr (R::victim_falls) fight::ragdoll(victim);
     fight::open_fail_screen(e.world());
   }

@@ -344,7 +344,7 @@ void Levels_Rabit::track_level0() {
   show(clan_member, false);
   if (lost()) return;
   if (Level_Counter == 0) {
-    hv::log_info("counter 0");
+    hv::log_debug("counter 0");
     show(home_Particle, true);
     show(home_Particle1, true);
     Level_Counter = 1;
@@ -352,13 +352,13 @@ void Levels_Rabit::track_level0() {
   if (Level_Counter == 1) {
     hv::Image* bar = rabbit_bar();
     if (bar != nullptr && bar->fill_amount() >= 0.99f) {
-      hv::log_info("counter 2");
+      hv::log_debug("counter 2");
       show_message("Go To Home");
       Level_Counter = 2;
     }
   }
   if (Level_Counter == 2) {
-    hv::log_info("counter 3");
+    hv::log_debug("counter 3");
     Level_Counter = 3;
   }
   if (Level_Counter == 3 && below(Player, Home_Cube, 2.0f)) {
@@ -405,7 +405,7 @@ void Levels_Rabit::track_level3() {
     Level_Counter = 1;
   }
   if (Level_Counter == 1 && below(king_Cube, Home_Cube, 3.0f)) {
-    hv::log_info("reached");
+    hv::log_debug("reached");
     if (king != nullptr) king->IsWith_Player = false;
     show_message("Collect Food For The King");
     show(king_food, true);
@@ -424,17 +424,17 @@ void Levels_Rabit::track_level3() {
 }
 
 void Levels_Rabit::feed_king() {
-  hv::log_info("reached 2");
+  hv::log_debug("reached 2");
   world().find_all_with_tag("carrot", m_carrots);
   Food.clear();
   for (hv::GameObject* carrot : m_carrots) Food.emplace_back(carrot);
   if (Food.empty()) return;
-  hv::log_info("food.length>0");
+  hv::log_debug("food.length>0");
   for (const ObjectRef& item : Food) {
-    hv::log_info("for_loop");
+    hv::log_debug("for_loop");
     if (!below(King_Rabit, item, 2.0f)) continue;
     show(king_food, false);
-    hv::log_info("reached 3");
+    hv::log_debug("reached 3");
     Level_Counter = 3;
     show(item, false);
     hide_food_buttons();
@@ -443,7 +443,7 @@ void Levels_Rabit::feed_king() {
 
 void Levels_Rabit::track_level4() {
   show(king_Particle, false);
-  hv::log_info(scene_level());
+  hv::log_debug(scene_level());
   // The fight can be lost whatever the step, even after the enemies are beaten, until the clear begins.
   const hv::Image* bar = rabbit_bar();
   const bool rabbit_down = bar != nullptr && health::at_or_below_single(bar->fill_amount(), 0.1f);
@@ -452,7 +452,7 @@ void Levels_Rabit::track_level4() {
   if (lost()) return;
   if (Level_Counter == 0 && enemy_beaten(turtle, 0.15f) && enemy_beaten(spider, 0.15f) && snake_beaten(snake, 0.15f)) {
     enemy_after_death = true;
-    hv::log_info("working");
+    hv::log_debug("working");
     complete(1.0f, 2.0f);
     Level_Counter = 1;
   }
@@ -480,7 +480,7 @@ void Levels_Rabit::track_level6() {
   if (Level_Counter == 0) {
     for (const ObjectRef& item : Food) {
       if (!at_most(item, King_Rabit, 1.0f)) continue;
-      hv::log_info("reached 3");
+      hv::log_debug("reached 3");
       show(item, false);
       hide_food_buttons();
       show_message("Time To Show Some Love");
@@ -503,14 +503,14 @@ void Levels_Rabit::track_level6() {
 }
 
 void Levels_Rabit::track_level7() {
-  hv::log_info("counter1");
+  hv::log_debug("counter1");
   arrange_family();
-  hv::log_info(scene_level());
+  hv::log_debug(scene_level());
   if (lost()) return;
   if (Level_Counter == 0 && snake_beaten(snake1, 0.15f) && snake_beaten(snake2, 0.15f)) {
-    hv::log_info("counter2");
+    hv::log_debug("counter2");
     enemy_after_death = true;
-    hv::log_info("working");
+    hv::log_debug("working");
     complete(1.0f, 2.0f);
     Level_Counter = 1;
   }
@@ -575,7 +575,7 @@ void Levels_Rabit::breeding_screen() {
 }
 
 void Levels_Rabit::Next_Press() {
-  hv::log_info("Next Press");
+  hv::log_debug("Next Press");
   world().time().set_time_scale(1.0f);
   world().invoke(*this, "Call_On_Clear", 0.1f);
   set_screen(k_message_screen);

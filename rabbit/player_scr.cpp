@@ -73,7 +73,7 @@ void player_scr::update() {
         if (hv::GameObject* c = carrot.get())
           if (auto* clips = c->get_component<hv::Animation>()) clips->set_enabled(false);
         show(carrot_particle, false);
-        hv::log_info("RayCast Hit");
+        hv::log_debug("RayCast Hit");
         object_picked = h.object;
         play(picking);
         pickobj(h.object);
@@ -145,7 +145,7 @@ void player_scr::report_shelter(hv::GameObject& shelter) {
 
 hv::Vec3 player_scr::shrink(hv::GameObject& item) {
   set_anim("eat", true);
-  hv::log_info("eating");
+  hv::log_debug("eating");
   hv::Transform& t = item.transform();
   const hv::Vec3 before = t.local_scale();
   const float dt = world().time().delta_time();
@@ -187,7 +187,7 @@ void player_scr::power(float damage) { health::apply_damage(health, maxhealth, h
 
 template <class Victim>
 void player_scr::bite(const hv::RaycastHit& h, std::string_view tag) {
-  hv::log_info("snakew");
+  hv::log_debug("snakew");
   if (!h.object->compare_tag(tag)) return;
   // A tagged object without the behaviour the tag promises takes no damage.
   Victim* victim = h.object->get_component<Victim>();

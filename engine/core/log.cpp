@@ -12,6 +12,7 @@ struct Logger {
   std::recursive_mutex mutex;  // recursive: a sink may log while handling a line
   std::vector<LogSink*> sinks;
   bool to_stderr = true;
+  LogLevel stderr_level = LogLevel::info;
 };
 
 Logger& logger() {
@@ -23,11 +24,21 @@ Logger& logger() {
 
 std::string_view to_string(LogLevel level) {
   switch (level) {
+    case LogLevel::debug: return "debug";
     case LogLevel::info: return "info";
     case LogLevel::warning: return "warning";
     case LogLevel::error: return "error";
   }
   return "info";
+}
+
+bool parse_log_level(std::string_view text, LogLevel& out) {
+  for (LogLevel level : {LogLevel::debug, LogLevel::info, LogLevel::warning, LogLevel::error})
+    if (text == to_string(level)) {
+      out = level;
+      return true;
+    }
+  return false;
 }
 
 void add_log_sink(LogSink& sink) {
@@ -48,10 +59,16 @@ void set_log_to_stderr(bool on) {
   l.to_stderr = on;
 }
 
+void set_log_stderr_level(LogLevel level) {
+  auto& l = logger();
+  std::lock_guard lock(l.mutex);
+  l.stderr_level = level;
+}
+
 void log(LogLevel level, std::string_view message, std::string_view context) {
   auto& l = logger();
   std::lock_guard lock(l.mutex);
-  if (l.to_stderr) {
+  if (l.to_stderr && level >= l.stderr_level) {
     auto name = to_string(level);
     if (context.empty())
       std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(name.size()), name.data(),

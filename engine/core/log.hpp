@@ -1,7 +1,12 @@
 #pragma once
-// The engine log: three levels, an optional context (the object the line is about),
+// The engine log: four levels, an optional context (the object the line is about),
 // and sinks that tests and the headless runner attach to read what was written.
 // Safe to call from any thread; sinks are called under the log's lock, one line at a time.
+//
+// - debug: the game's trace lines ("counter 0", "RayCast Hit"); written every frame in places, so
+//   they cost no allocation and standard error hides them unless asked (`--log-level debug`).
+//   Every sink still receives them; a sink that keeps lines decides what it keeps.
+// - info, warning, error: what a player or a developer should see; echoed to standard error.
 
 #include <charconv>
 #include <cstddef>
@@ -12,10 +17,13 @@
 
 namespace hv {
 
-enum class LogLevel { info, warning, error };
+/// Ordered: a level lets through itself and every level after it.
+enum class LogLevel { debug, info, warning, error };
 
-/// Text of a level as it appears in output: "info", "warning", "error".
+/// Text of a level as it appears in output: "debug", "info", "warning", "error".
 std::string_view to_string(LogLevel level);
+/// The level named `text` ("debug", "info", "warning", "error"); false for any other text.
+bool parse_log_level(std::string_view text, LogLevel& out);
 
 struct LogRecord {
   LogLevel level = LogLevel::info;
@@ -36,6 +44,8 @@ void remove_log_sink(LogSink& sink);
 
 /// Whether lines are echoed to standard error (on by default; tests may turn it off).
 void set_log_to_stderr(bool on);
+/// The lowest level echoed to standard error (default info, so debug lines stay off it).
+void set_log_stderr_level(LogLevel level);
 
 /// Writes one line to every sink.
 void log(LogLevel level, std::string_view message, std::string_view context = {});
@@ -78,6 +88,7 @@ void log_pieces(LogLevel level, std::string_view context, const Args&... args) {
 }  // namespace detail
 
 /// log_info("counter ", 3) writes "counter 3"; numbers are formatted without allocation.
+template <class... Args> void log_debug(const Args&... args) { detail::log_pieces(LogLevel::debug, {}, args...); }
 template <class... Args> void log_info(const Args&... args) { detail::log_pieces(LogLevel::info, {}, args...); }
 template <class... Args> void log_warning(const Args&... args) { detail::log_pieces(LogLevel::warning, {}, args...); }
 template <class... Args> void log_error(const Args&... args) { detail::log_pieces(LogLevel::error, {}, args...); }

@@ -220,7 +220,8 @@ struct ValueTraits<std::vector<T>> {
     std::vector<T> result(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
       if (!ValueTraits<T>::from_json(j[i], result[i], resolver, error)) {
-        error = "[" + std::to_string(i) + "]: " + error;
+        // Appended, not `"[" + ...`: GCC 12 at -O3 warns falsely on that form (-Wrestrict, GCC bug 105651).
+        error = std::string("[").append(std::to_string(i)).append("]: ").append(error);
         return false;
       }
     }

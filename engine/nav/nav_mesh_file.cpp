@@ -39,12 +39,15 @@ public:
   template <class T>
   void put(const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    m_out.insert(m_out.end(), p, p + sizeof(T));
+    put_bytes(&value, sizeof(T));
   }
+  // Grown then copied rather than `insert`: GCC 12 at -O3 sees a zero-sized destination in the
+  // inlined insert and warns falsely (-Wstringop-overflow, GCC bug 106199).
   void put_bytes(const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    m_out.insert(m_out.end(), p, p + size);
+    if (size == 0) return;
+    const std::size_t at = m_out.size();
+    m_out.resize(at + size);
+    std::memcpy(m_out.data() + at, data, size);
   }
 
 private:

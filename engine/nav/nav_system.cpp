@@ -7,6 +7,7 @@
 
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourPathCorridor.h>
 
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
@@ -72,37 +73,43 @@ dtCrowdAgentParams params_of(const NavMeshAgent& a) {
   return p;
 }
 
-// What dtCrowd::addAgent does to a fresh agent, for one that stays in its slot.
-void reset_in_place(dtCrowdAgent& ag, dtPolyRef ref, const float* pos) {
-  ag.corridor.reset(ref, pos);
-  ag.boundary.reset();
-  ag.partial = false;
-  ag.topologyOptTime = 0;
-  ag.targetReplanTime = 0;
-  ag.nneis = 0;
-  ag.ncorners = 0;
-  dtVset(ag.dvel, 0, 0, 0);
-  dtVset(ag.nvel, 0, 0, 0);
-  dtVset(ag.vel, 0, 0, 0);
-  dtVcopy(ag.npos, pos);
-  ag.desiredSpeed = 0;
-  ag.state = DT_CROWDAGENT_STATE_WALKING;
-  ag.targetState = DT_CROWDAGENT_TARGET_NONE;
-  ag.targetRef = 0;
-  ag.targetPathqRef = DT_PATHQ_INVALID;
-  ag.targetReplan = false;
-}
-
-void stop_dead(dtCrowdAgent& ag) {
-  dtVset(ag.dvel, 0, 0, 0);
-  dtVset(ag.nvel, 0, 0, 0);
-  dtVset(ag.vel, 0, 0, 0);
-}
+// A change of velocity this large is reached in one update: how the crowd is told to set a
+// velocity outright (a stop on arrival, momentum kept through a warp) through its public parameters.
+constexpr float k_instant_acceleration = 1e6f;
+// The crowd's own rhythm for shortening paths through the polygon graph (its OPT_TIME_THR).
+constexpr float k_topology_interval = 0.5f;
 
 double elapsed_ms(std::chrono::steady_clock::time_point since) {
   return std::round(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count());
 }
 
+}  // namespace
+
+// Each agent's path is ours: a Detour path corridor it follows, steered the way the crowd steers
+// a move target (turns anticipated, slowing within two radii of the end), handed to the crowd as
+// a velocity each frame. The crowd only avoids, integrates and keeps agents on the surface, and is
+// driven through its public calls alone (add, remove, parameters, velocity requests, update).
+namespace {
+struct AgentPath {
+  dtPathCorridor corridor;
+  bool ready = false;  // corridor initialised
+  bool moving = false;  // steering along the corridor
+  bool partial = false;  // the corridor ends short of the destination
+  int ncorners = 0;
+  float corners[DT_CROWDAGENT_MAX_CORNERS * 3] = {};
+  unsigned char corner_flags[DT_CROWDAGENT_MAX_CORNERS] = {};
+  dtPolyRef corner_polys[DT_CROWDAGENT_MAX_CORNERS] = {};
+  float topology_time = 0.0f;
+  // Next update sets the velocity outright: `carried` stepped towards the steering (momentum kept
+  // through a warp), or zero (a stop on arrival).
+  bool instant = false;
+  bool carry = false;
+  Vec3 carried{0.0f};
+
+  bool end_in_corners() const {
+    return ncorners > 0 && (corner_flags[ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
+  }
+};
 }  // namespace
 
 struct NavSystem::Impl {
@@ -111,11 +118,15 @@ struct NavSystem::Impl {
   std::unique_ptr<dtNavMeshQuery, detail::DetourDeleter> query;
   int capacity = 0;
   std::vector<Ref<NavMeshAgent>> slots;  // crowd index -> agent
+  std::vector<std::unique_ptr<AgentPath>> paths;  // crowd index -> that agent's path
   std::array<dtPolyRef, detail::k_max_path_polys> path{};
   std::array<float, detail::k_max_path_polys * 3> corners{};
   std::array<unsigned char, detail::k_max_path_polys> corner_flags{};
 
   const dtQueryFilter& filter() const { return *crowd->getFilter(0); }
+  const dtCrowdAgent& agent(int slot) const { return *crowd->getAgent(slot); }
+  AgentPath& path_of(int slot) { return *paths[static_cast<std::size_t>(slot)]; }
+  const AgentPath& path_of(int slot) const { return *paths[static_cast<std::size_t>(slot)]; }
 };
 
 NavSystem::NavSystem(World& world, NavSystemSettings settings)
@@ -191,8 +202,7 @@ void NavSystem::rebuild_crowd(int capacity) {
     for (const Ref<NavMeshAgent>& ref : m_agents) {
       NavMeshAgent* a = ref.get();
       if (a == nullptr || a->m_slot < 0) continue;
-      const dtCrowdAgent* ag = m_impl->crowd->getAgent(a->m_slot);
-      kept.push_back({a, vec(ag->npos), vec(ag->vel)});
+      kept.push_back({a, vec(m_impl->agent(a->m_slot).npos), a->m_velocity});
       a->m_slot = -1;
     }
   }
@@ -209,10 +219,18 @@ void NavSystem::rebuild_crowd(int capacity) {
   configure_avoidance(*m_impl->crowd);
   m_impl->capacity = capacity;
   m_impl->slots.assign(static_cast<std::size_t>(capacity), nullptr);
+  // Paths keep their corridors' memory across crowds: a grown crowd takes the old ones first.
+  std::vector<std::unique_ptr<AgentPath>> old_paths = std::move(m_impl->paths);
+  m_impl->paths.clear();
+  m_impl->paths.resize(static_cast<std::size_t>(capacity));
+  for (std::size_t i = 0; i < m_impl->paths.size(); ++i)
+    m_impl->paths[i] = i < old_paths.size() && old_paths[i] ? std::move(old_paths[i]) : std::make_unique<AgentPath>();
   for (const Kept& k : kept) {
     const int slot = add_to_crowd(*k.agent, k.position);
     if (slot < 0) continue;
-    dtVcopy(m_impl->crowd->getEditableAgent(slot)->vel, ptr(k.velocity));
+    AgentPath& path = m_impl->path_of(slot);
+    path.carry = path.instant = true;
+    path.carried = k.velocity;
     if (k.agent->m_path_active && !k.agent->m_arrived) plan(*k.agent, false);
   }
 }
@@ -318,6 +336,13 @@ int NavSystem::add_to_crowd(NavMeshAgent& agent, Vec3 position) {
   }
   agent.m_slot = slot;
   m_impl->slots[static_cast<std::size_t>(slot)] = Ref<NavMeshAgent>(agent);
+  AgentPath& path = m_impl->path_of(slot);
+  if (!path.ready) path.ready = path.corridor.init(detail::k_max_path_polys);
+  const dtCrowdAgent& ag = m_impl->agent(slot);
+  path.corridor.reset(ag.corridor.getFirstPoly(), ag.npos);
+  path.moving = path.partial = path.instant = path.carry = false;
+  path.ncorners = 0;
+  path.topology_time = 0.0f;
   agent.m_applied_speed = agent.speed;
   agent.m_applied_acceleration = agent.acceleration;
   agent.m_applied_radius = agent.radius;
@@ -364,11 +389,29 @@ bool NavSystem::place(NavMeshAgent& agent, Vec3 position, bool keep_velocity) {
     return false;
   }
   if (agent.m_slot >= 0) {
-    dtCrowdAgent& ag = *m_impl->crowd->getEditableAgent(agent.m_slot);
-    const Vec3 velocity = vec(ag.vel);
-    reset_in_place(ag, ref, ptr(nearest));
+    // The crowd moves an agent only by re-adding it; its path goes along to whatever slot it gets.
+    const Vec3 velocity = agent.m_velocity;
+    const int old_slot = agent.m_slot;
+    m_impl->crowd->removeAgent(old_slot);
+    m_impl->slots[static_cast<std::size_t>(old_slot)] = nullptr;
+    const dtCrowdAgentParams params = params_of(agent);
+    const int slot = m_impl->crowd->addAgent(ptr(nearest), &params);
+    if (slot < 0) {  // cannot happen: the slot just freed is free again
+      agent.m_slot = -1;
+      remove_from_crowd(agent);
+      remember_pose(agent);
+      return false;
+    }
+    if (slot != old_slot) std::swap(m_impl->paths[static_cast<std::size_t>(old_slot)], m_impl->paths[static_cast<std::size_t>(slot)]);
+    agent.m_slot = slot;
+    m_impl->slots[static_cast<std::size_t>(slot)] = Ref<NavMeshAgent>(agent);
+    AgentPath& path = m_impl->path_of(slot);
+    path.corridor.reset(ref, ptr(nearest));
+    path.moving = path.partial = false;
+    path.ncorners = 0;
     // A nudge by code keeps the agent's momentum; warp() starts it from rest.
-    if (keep_velocity) dtVcopy(ag.vel, ptr(velocity));
+    path.carry = path.instant = keep_velocity;
+    path.carried = velocity;
     agent.m_path_active = false;
     agent.m_final_leg = false;
   } else if (add_to_crowd(agent, nearest) < 0) {
@@ -377,7 +420,7 @@ bool NavSystem::place(NavMeshAgent& agent, Vec3 position, bool keep_velocity) {
     return false;
   }
   agent.m_warned = false;
-  agent.m_velocity = keep_velocity ? vec(m_impl->crowd->getAgent(agent.m_slot)->vel) : Vec3{0.0f};
+  if (!keep_velocity) agent.m_velocity = Vec3{0.0f};
   agent.transform().set_position(nearest + base_offset(agent));
   remember_pose(agent);
   if (agent.m_has_destination) {
@@ -403,33 +446,30 @@ bool NavSystem::apply_destination(NavMeshAgent& agent) {
 // that moved a little (a chased target) slides the end of the current path along the surface.
 bool NavSystem::plan(NavMeshAgent& agent, bool allow_shortcut) {
   Impl& im = *m_impl;
-  dtCrowd& crowd = *im.crowd;
   dtNavMeshQuery& query = *im.query;
-  dtCrowdAgent& ag = *crowd.getEditableAgent(agent.m_slot);
+  AgentPath& path = im.path_of(agent.m_slot);
+  dtPathCorridor& corridor = path.corridor;
 
   dtPolyRef target_ref = 0;
   Vec3 target = agent.m_destination;
   query.findNearestPoly(ptr(agent.m_destination), ptr(k_nav_search_extents), &im.filter(), &target_ref, ptr(target));
   if (target_ref == 0) return false;
 
-  const bool walking = agent.m_path_active && !agent.m_arrived && !agent.m_final_leg &&
-                       ag.targetState == DT_CROWDAGENT_TARGET_VALID && !agent.m_truncated && !ag.partial;
+  const bool walking = agent.m_path_active && !agent.m_arrived && !agent.m_final_leg && path.moving &&
+                       !agent.m_truncated && !path.partial;
   if (allow_shortcut && walking) {
     if (glm::length(target - agent.m_goal) < 1e-3f) {
       agent.m_destination = target;
       return true;
     }
-    if (glm::length(target - agent.m_goal) < k_slide_distance &&
-        ag.corridor.moveTargetPosition(ptr(target), &query, &im.filter())) {
-      const Vec3 reached = vec(ag.corridor.getTarget());
+    if (glm::length(target - agent.m_goal) < k_slide_distance && corridor.moveTargetPosition(ptr(target), &query, &im.filter())) {
+      const Vec3 reached = vec(corridor.getTarget());
       const float dx = reached.x - target.x, dz = reached.z - target.z;
       if (dx * dx + dz * dz < 1e-4f) {
         // Copy first: setCorridor copies from the pointer it is given into the same buffer.
-        const int count = ag.corridor.getPathCount();
-        std::copy_n(ag.corridor.getPath(), count, im.path.begin());
-        ag.corridor.setCorridor(ptr(target), im.path.data(), count);
-        ag.targetRef = ag.corridor.getLastPoly();
-        dtVcopy(ag.targetPos, ptr(target));
+        const int count = corridor.getPathCount();
+        std::copy_n(corridor.getPath(), count, im.path.begin());
+        corridor.setCorridor(ptr(target), im.path.data(), count);
         agent.m_goal = target;
         agent.m_destination = target;
         return true;
@@ -437,7 +477,9 @@ bool NavSystem::plan(NavMeshAgent& agent, bool allow_shortcut) {
     }
   }
 
-  dtPolyRef start_ref = ag.corridor.getFirstPoly();
+  const dtCrowdAgent& ag = im.agent(agent.m_slot);
+  dtPolyRef start_ref = corridor.getFirstPoly();
+  if (start_ref == 0) start_ref = ag.corridor.getFirstPoly();
   Vec3 start = vec(ag.npos);
   if (start_ref == 0) return false;
   int count = 0;
@@ -449,16 +491,12 @@ bool NavSystem::plan(NavMeshAgent& agent, bool allow_shortcut) {
   Vec3 end = target;
   if (partial) query.closestPointOnPoly(last, ptr(target), ptr(end), nullptr);
 
-  ag.corridor.setCorridor(ptr(end), im.path.data(), count);
-  // The crowd sees a finished request ending at the last polygon, so it never re-plans on its own.
-  ag.targetRef = last;
-  dtVcopy(ag.targetPos, ptr(end));
-  ag.targetState = DT_CROWDAGENT_TARGET_VALID;
-  ag.targetPathqRef = DT_PATHQ_INVALID;
-  ag.targetReplan = false;
-  ag.targetReplanTime = 0;
-  ag.partial = partial;
-  ag.ncorners = 0;
+  corridor.reset(start_ref, ptr(start));
+  corridor.setCorridor(ptr(end), im.path.data(), count);
+  path.moving = true;
+  path.partial = partial;
+  path.ncorners = 0;
+  path.topology_time = 0.0f;
 
   agent.m_destination = target;
   agent.m_goal = end;
@@ -474,18 +512,21 @@ void NavSystem::reset_path(NavMeshAgent& agent) {
   agent.m_arrived = false;
   agent.m_final_leg = false;
   agent.m_truncated = false;
-  if (agent.m_slot >= 0) m_impl->crowd->resetMoveTarget(agent.m_slot);
+  if (agent.m_slot < 0) return;
+  m_impl->path_of(agent.m_slot).moving = false;
+  m_impl->crowd->resetMoveTarget(agent.m_slot);
 }
 
 float NavSystem::remaining_distance(const NavMeshAgent& agent) const {
   if (agent.m_slot < 0 || !agent.m_path_active) return 0.0f;
   if (agent.m_arrived) return agent.m_arrived_distance;
   Impl& im = *m_impl;
-  const dtCrowdAgent& ag = *im.crowd->getAgent(agent.m_slot);
+  const dtCrowdAgent& ag = im.agent(agent.m_slot);
+  const dtPathCorridor& corridor = im.path_of(agent.m_slot).corridor;
   const Vec3 pos = vec(ag.npos);
-  if (agent.m_final_leg || ag.corridor.getPathCount() == 0) return glm::length(agent.m_goal - pos);
+  if (agent.m_final_leg || corridor.getPathCount() == 0) return glm::length(agent.m_goal - pos);
   int count = 0;
-  im.query->findStraightPath(ag.npos, ptr(agent.m_goal), ag.corridor.getPath(), ag.corridor.getPathCount(),
+  im.query->findStraightPath(ag.npos, ptr(agent.m_goal), corridor.getPath(), corridor.getPathCount(),
                              im.corners.data(), im.corner_flags.data(), nullptr, &count, detail::k_max_path_polys);
   float total = 0.0f;
   Vec3 at = pos;
@@ -505,7 +546,8 @@ void NavSystem::apply_params(NavMeshAgent& a, bool force) {
                        a.m_applied_radius != a.radius || a.m_applied_height != a.height ||
                        a.m_applied_avoidance != a.obstacle_avoidance || a.m_applied_stopped != a.is_stopped();
   if (!changed && !force) return;
-  const dtCrowdAgentParams params = params_of(a);
+  dtCrowdAgentParams params = params_of(a);
+  if (m_impl->path_of(a.m_slot).instant) params.maxAcceleration = k_instant_acceleration;
   m_impl->crowd->updateAgentParameters(a.m_slot, &params);
   a.m_applied_speed = a.speed;
   a.m_applied_acceleration = a.acceleration;
@@ -515,7 +557,29 @@ void NavSystem::apply_params(NavMeshAgent& a, bool force) {
   a.m_applied_stopped = a.is_stopped();
 }
 
-void NavSystem::before_update(NavMeshAgent& a) {
+namespace {
+// The velocity the crowd would steer a move target at: towards the next corner with the turn
+// after it anticipated, slowing down within two radii of the path's end.
+Vec3 steering_velocity(const AgentPath& path, const dtCrowdAgent& ag) {
+  if (path.ncorners == 0) return Vec3{0.0f};
+  const Vec3 pos = vec(ag.npos);
+  Vec3 dir0 = vec(&path.corners[0]) - pos;
+  Vec3 dir1 = vec(&path.corners[std::min(1, path.ncorners - 1) * 3]) - pos;
+  dir0.y = dir1.y = 0.0f;
+  const float len0 = glm::length(dir0), len1 = glm::length(dir1);
+  if (len1 > 0.001f) dir1 /= len1;
+  const Vec3 dir = normalized_or_zero(Vec3{dir0.x - dir1.x * len0 * 0.5f, 0.0f, dir0.z - dir1.z * len0 * 0.5f});
+  const float slow_radius = ag.params.radius * 2.0f;
+  float to_goal = slow_radius;
+  if (path.end_in_corners()) {
+    const Vec3 last = vec(&path.corners[(path.ncorners - 1) * 3]);
+    to_goal = std::min(std::hypot(last.x - pos.x, last.z - pos.z), slow_radius);
+  }
+  return dir * (ag.params.maxSpeed * to_goal / slow_radius);
+}
+}  // namespace
+
+void NavSystem::before_update(NavMeshAgent& a, float dt) {
   // A position written by code since the agent's own write is a warp.
   const Transform& t = a.transform();
   if (a.m_wrote && t.write_serial() != a.m_written_serial) {
@@ -527,24 +591,66 @@ void NavSystem::before_update(NavMeshAgent& a) {
     }
   }
   if (a.m_slot < 0) return;
-  apply_params(a, false);
-
-  dtCrowdAgent& ag = *m_impl->crowd->getEditableAgent(a.m_slot);
+  Impl& im = *m_impl;
+  AgentPath& path = im.path_of(a.m_slot);
+  apply_params(a, path.instant);
+  const dtCrowdAgent& ag = im.agent(a.m_slot);
   const Vec3 pos = vec(ag.npos);
+  path.ncorners = 0;
+
+  Vec3 velocity{0.0f};
+  bool steer = false;
   if (a.m_path_active && a.m_arrived) {
     if (glm::length(a.m_goal - pos) > arrival_distance(a) + k_rearm_distance) plan(a, false);
-    return;
   }
-  if (!a.m_path_active || a.auto_braking) return;
-  // Without braking the last straight line is run as a velocity request at full speed.
-  const bool last_line = ag.targetState == DT_CROWDAGENT_TARGET_VALID && ag.ncorners == 1 &&
-                         (ag.cornerFlags[0] & DT_STRAIGHTPATH_END) != 0 && !a.m_truncated;
-  if (!a.m_final_leg && !last_line) return;
-  a.m_final_leg = true;
-  Vec3 to_goal = a.m_goal - pos;
-  to_goal.y = 0.0f;
-  const Vec3 velocity = a.is_stopped() ? Vec3{0.0f} : normalized_or_zero(to_goal) * a.speed;
-  m_impl->crowd->requestMoveVelocity(a.m_slot, ptr(velocity));
+  if (a.m_path_active && !a.m_arrived && path.moving) {
+    steer = true;
+    dtPathCorridor& corridor = path.corridor;
+    path.ncorners = corridor.findCorners(path.corners, path.corner_flags, path.corner_polys, DT_CROWDAGENT_MAX_CORNERS,
+                                         im.query.get(), &im.filter());
+    // A corner after the next one in sight shortens the corridor for the frames to come.
+    if (path.ncorners > 0)
+      corridor.optimizePathVisibility(&path.corners[std::min(1, path.ncorners - 1) * 3], ag.params.pathOptimizationRange,
+                                      im.query.get(), &im.filter());
+    path.topology_time += dt;
+    // Without braking the last straight line is run at full speed.
+    const bool last_line = path.ncorners == 1 && path.end_in_corners() && !a.m_truncated;
+    if (!a.auto_braking && (a.m_final_leg || last_line)) {
+      a.m_final_leg = true;
+      Vec3 to_goal = a.m_goal - pos;
+      to_goal.y = 0.0f;
+      velocity = a.is_stopped() ? Vec3{0.0f} : normalized_or_zero(to_goal) * a.speed;
+    } else {
+      velocity = steering_velocity(path, ag);
+    }
+  }
+  if (path.carry) {
+    // Momentum kept through a warp: one ordinary step of acceleration from the velocity it had.
+    const Vec3 change = velocity - path.carried;
+    const float most = std::max(a.acceleration, 0.0f) * dt;
+    const float len = glm::length(change);
+    velocity = path.carried + (len > most && len > 0.0f ? change * (most / len) : change);
+    steer = true;
+    path.carry = false;
+  }
+  if (steer) im.crowd->requestMoveVelocity(a.m_slot, ptr(velocity));
+}
+
+// Picks the agent that waited longest past the crowd's interval and shortens its corridor through
+// the polygon graph; one agent a frame, as the crowd does.
+void NavSystem::optimize_topology() {
+  Impl& im = *m_impl;
+  AgentPath* best = nullptr;
+  for (const Ref<NavMeshAgent>& ref : m_agents) {
+    const NavMeshAgent* a = ref.get();
+    if (a == nullptr || a->m_slot < 0 || !a->m_path_active || a->m_arrived) continue;
+    AgentPath& path = im.path_of(a->m_slot);
+    if (path.moving && path.topology_time >= k_topology_interval && (best == nullptr || path.topology_time > best->topology_time))
+      best = &path;
+  }
+  if (best == nullptr) return;
+  best->corridor.optimizePathTopology(im.query.get(), &im.filter());
+  best->topology_time = 0.0f;
 }
 
 void NavSystem::arrive(NavMeshAgent& a, float distance) {
@@ -552,12 +658,24 @@ void NavSystem::arrive(NavMeshAgent& a, float distance) {
   a.m_final_leg = false;
   a.m_arrived_distance = distance;
   m_impl->crowd->resetMoveTarget(a.m_slot);
-  stop_dead(*m_impl->crowd->getEditableAgent(a.m_slot));
+  AgentPath& path = m_impl->path_of(a.m_slot);
+  path.moving = false;
+  path.ncorners = 0;
+  // Stops dead: the next update brings the crowd's velocity to zero at once.
+  path.instant = true;
+  path.carry = false;
 }
 
 void NavSystem::after_update(NavMeshAgent& a, float dt) {
-  dtCrowdAgent& ag = *m_impl->crowd->getEditableAgent(a.m_slot);
+  Impl& im = *m_impl;
+  const dtCrowdAgent& ag = im.agent(a.m_slot);
+  AgentPath& path = im.path_of(a.m_slot);
   const Vec3 pos = vec(ag.npos);
+  if (path.instant) {
+    path.instant = false;
+    apply_params(a, true);  // back to the agent's own acceleration
+  }
+  if (path.moving) path.corridor.movePosition(ag.npos, im.query.get(), &im.filter());
 
   if (a.m_path_active && !a.m_arrived) {
     const float stop = arrival_distance(a);
@@ -570,13 +688,13 @@ void NavSystem::after_update(NavMeshAgent& a, float dt) {
       // Distance through the corners the crowd steers by (up to four); exact when the end is among them.
       float d = 0.0f;
       Vec3 at = pos;
-      for (int i = 0; i < ag.ncorners; ++i) {
-        const Vec3 c = vec(&ag.cornerVerts[i * 3]);
+      for (int i = 0; i < path.ncorners; ++i) {
+        const Vec3 c = vec(&path.corners[i * 3]);
         d += glm::length(c - at);
         at = c;
       }
-      const bool end_in_sight = ag.ncorners == 0 || (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
-      if (ag.ncorners == 0) d = glm::length(a.m_goal - pos);
+      const bool end_in_sight = path.ncorners == 0 || path.end_in_corners();
+      if (path.ncorners == 0) d = glm::length(a.m_goal - pos);
       if (end_in_sight && a.m_truncated && d <= stop + 4.0f * a.radius) {
         // The path stopped short of a far destination: plan the rest from here.
         const Vec3 old_goal = a.m_goal;
@@ -616,7 +734,8 @@ void NavSystem::on_animate(float dt) {
   }
   // Indexed: a warp may grow the crowd, which re-places agents but never changes this list.
   for (std::size_t i = 0; i < m_agents.size(); ++i)
-    if (NavMeshAgent* a = m_agents[i].get()) before_update(*a);
+    if (NavMeshAgent* a = m_agents[i].get()) before_update(*a, dt);
+  optimize_topology();
   if (dt > 0.0f) m_impl->crowd->update(dt, nullptr);
   for (std::size_t i = 0; i < m_agents.size(); ++i)
     if (NavMeshAgent* a = m_agents[i].get(); a != nullptr && a->m_slot >= 0) after_update(*a, dt);

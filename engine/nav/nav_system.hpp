@@ -6,6 +6,12 @@
 // - Step 7 (on_animate): agents whose position code wrote since the last frame are warped, field
 //   changes reach the crowd, the crowd moves by the frame time, then each agent writes its
 //   object's position (and turns it towards its motion).
+// - Paths are the system's own: each agent follows a Detour path corridor that the system plans,
+//   shortens and steers along (towards the next corner, turns anticipated, slowing within two radii
+//   of the end), handing the crowd a velocity each frame. The crowd avoids, integrates and keeps
+//   agents on the surface, and is reached only through its public calls (add, remove, parameters,
+//   velocity and reset requests, update); a warp re-adds the agent, and a stop on arrival or the
+//   momentum kept through a warp is set by one update at an unlimited acceleration.
 // - Game thread only. Steady frames allocate nothing.
 //
 // One NavSystem per World; it attaches itself on construction and adopts the agents already
@@ -98,7 +104,8 @@ private:
   void remember_pose(NavMeshAgent& agent);
   void apply_params(NavMeshAgent& agent, bool force);
   bool plan(NavMeshAgent& agent, bool allow_shortcut);
-  void before_update(NavMeshAgent& agent);
+  void before_update(NavMeshAgent& agent, float dt);
+  void optimize_topology();
   void after_update(NavMeshAgent& agent, float dt);
   void arrive(NavMeshAgent& agent, float distance);
 

@@ -1,6 +1,7 @@
 #include "engine/scene/scene_loader.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <initializer_list>
 #include <list>
@@ -233,11 +234,11 @@ private:
     if (!it->is_object()) return void(fail("/layers", "expected an object of layer numbers to names"));
     for (const auto& [key, value] : it->items()) {
       int layer = -1;
-      try {
-        layer = std::stoi(key);
-      } catch (...) {
-      }
-      if (layer < 0 || layer > 31 || std::to_string(layer) != key)
+      const char* end = key.data() + key.size();
+      const auto [stop, ec] = std::from_chars(key.data(), end, layer);
+      // Exactly the digits of a number 0..31: no sign, no padding, nothing after it.
+      const bool canonical = ec == std::errc() && stop == end && !(key.size() > 1 && key[0] == '0');
+      if (!canonical || layer < 0 || layer > 31)
         fail(key_path("/layers", key), "expected a layer number 0..31");
       else if (!value.is_string())
         fail(key_path("/layers", key), "expected a layer name");

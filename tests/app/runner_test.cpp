@@ -96,6 +96,37 @@ TEST_F(Protocol, SceneLoadsAndLogLinesAreReported) {
   EXPECT_TRUE(ask({{"op", "load_scene"}, {"index", 1}})["ok"].get<bool>());
 }
 
+TEST_F(Protocol, DebugLinesComeOnlyWhenAskedForAndInTheOrderWritten) {
+  auto messages = [](const Json& answer, const char* level) {
+    std::vector<std::string> out;
+    for (const Json& line : answer["lines"])
+      if (line["level"] == level) out.push_back(line["message"].get<std::string>());
+    return out;
+  };
+  ask({{"op", "store_set"}, {"key", "level"}, {"type", "int"}, {"value", 4}});
+  ASSERT_TRUE(ask({{"op", "load_scene"}, {"index", 1}})["ok"].get<bool>());
+  ask({{"op", "log"}});
+  ask({{"op", "step"}, {"frames", 3}});
+  // Level 4's every-frame check writes a debug line per frame; a plain "log" leaves them out.
+  EXPECT_TRUE(messages(ask({{"op", "log"}}), "debug").empty());
+  ask({{"op", "step"}, {"frames", 3}});
+  hv::log_warning("a warning between the frames");
+  ask({{"op", "step"}, {"frames", 2}});
+  Json debug = ask({{"op", "log"}, {"level", "debug"}});
+  ASSERT_TRUE(debug["ok"].get<bool>()) << debug;
+  const std::vector<std::string> traced = messages(debug, "debug");
+  EXPECT_GE(traced.size(), 5u);
+  // The warning stands between the third and the fourth frame's lines, as written.
+  std::size_t warning_at = 0, debug_before = 0;
+  for (std::size_t i = 0; i < debug["lines"].size(); ++i)
+    if (debug["lines"][i]["level"] == "warning") warning_at = i;
+  for (std::size_t i = 0; i < warning_at; ++i)
+    if (debug["lines"][i]["level"] == "debug") ++debug_before;
+  EXPECT_EQ(debug_before * 5, traced.size() * 3) << debug;
+  EXPECT_TRUE(ask({{"op", "log"}, {"level", "debug"}})["lines"].empty()) << "taken lines are gone";
+  EXPECT_FALSE(ask({{"op", "log"}, {"level", "chatty"}})["ok"].get<bool>());
+}
+
 TEST_F(Protocol, InputOperationsActThroughTheInputAndUiLayers) {
   EXPECT_TRUE(ask({{"op", "axis"}, {"name", "Horizontal"}, {"value", 0.5}})["ok"].get<bool>());
   EXPECT_TRUE(ask({{"op", "button"}, {"name", "Jump"}, {"down", true}})["ok"].get<bool>());

@@ -51,7 +51,7 @@ TEST_F(WorldUiRender, ABarColoursWhereItProjectsAsFarAsItIsFilled) {
   for (float amount : {1.0f, 0.5f, 0.25f, 0.0f}) {
     SCOPED_TRACE(amount);
     bar->set_fill_amount(amount);
-    const hv::Pixels p = frame("_" + std::to_string(static_cast<int>(amount * 100)));
+    const hv::Pixels p = frame(std::string("_").append(std::to_string(static_cast<int>(amount * 100))));
     EXPECT_NEAR(green_in_row(p), (right - left) * amount, 3.0f);
     const int y = static_cast<int>(screen_of({0.0f, 0.0f, 0.0f}).y);
     // Filled from the left; beyond the bar only the background.
