@@ -21,7 +21,7 @@ TEST(RunnerSteadyFrame, DebugLinesOfAFightFrameAllocateNothing) {
   hopvale::Runner runner(host);
   ASSERT_NE(runner.handle(R"({"op":"store_set","key":"level","type":"int","value":4})").find("true"), std::string::npos);
   ASSERT_NE(runner.handle(R"({"op":"load_scene","index":1})").find("true"), std::string::npos);
-  host.world().step_frames(30);
+  host.world().step_frames(90);  // warm-up: the ads object's first loads land well before counting
   runner.handle(R"({"op":"log","level":"debug"})");
   test_support::g_allocations = 0;
   test_support::g_counting = true;
