@@ -276,6 +276,11 @@ std::string object_path(const GameObject& object) {
   return path;
 }
 
+void World::clear_moved_transforms() {
+  for (Transform* t : m_moved) t->m_moved_listed = false;
+  m_moved.clear();
+}
+
 std::size_t World::root_index_among_namesakes(const GameObject& root) const {
   const SceneRecord& scene = const_cast<World*>(this)->scene_of(root);
   const auto& list = root.is_template() ? scene.templates : scene.roots;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -238,6 +239,11 @@ public:
   bool frozen(const GameObject& object) const;
   /// Index of a root among the roots of its scene that share its name (for object paths).
   std::size_t root_index_among_namesakes(const GameObject& root) const;
+  /// Watched transforms (Transform::watch) written since the list was last cleared, each once, in the
+  /// order of their first write. A freed transform leaves the list. One module mirrors poses (physics):
+  /// it reads the list before a sync and clears it, so a sync costs what moved, not what exists.
+  std::span<Transform* const> moved_transforms() const { return m_moved; }
+  void clear_moved_transforms();
 
 private:
   friend class GameObject;
@@ -336,6 +342,8 @@ private:
   // Objects whose active-in-hierarchy flag changed and whose hooks are still to run; nested
   // activations push above the range of the one that is running.
   std::vector<Ref<GameObject>> m_activation;
+
+  std::vector<Transform*> m_moved;
 
   std::vector<System*> m_systems;
   std::unique_ptr<SceneSource> m_scene_source;

@@ -51,6 +51,30 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CastFromInside,
                                            InsideCase{"CapsuleSphereCast", ShapeKind::capsule, Cast::sphere}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A body's compound is tested leaf by leaf: the leaf the cast starts in is skipped, the body's other
+// leaves still count (the rabbit's headroom sphere starts in its capsule and may meet its foot box).
+TEST(CastFromInside, SkipsOnlyTheLeafOfABodyItStartsInAndHitsTheBodysOtherCollider) {
+  for (Cast cast : {Cast::ray, Cast::sphere}) {
+    PhysicsScene s;
+    GameObject& rabbit = s.spawn("Rabbit");
+    auto& capsule = rabbit.add_component<CapsuleCollider>();
+    capsule.set_radius(0.5f);
+    capsule.set_height(2.0f);
+    GameObject& foot = s.spawn("Foot", {2.0f, 0.0f, 0.0f}, &rabbit.transform());
+    foot.add_component<BoxCollider>();
+    auto& body = rabbit.add_component<Rigidbody>();
+    body.is_kinematic = true;
+    s.box("Wall", {5.0f, 0.0f, 0.0f});
+    RaycastHit hit;
+    const bool found = cast == Cast::ray ? s.physics.raycast({0.1f, 0.2f, 0.0f}, k_right, 10.0f, hit)
+                                         : s.physics.spherecast({0.1f, 0.2f, 0.0f}, 0.2f, k_right, hit, 10.0f);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(hit.object->name(), "Foot");
+    EXPECT_EQ(hit.rigidbody, &body);
+    EXPECT_NEAR(hit.distance, 1.4f - (cast == Cast::sphere ? 0.2f : 0.0f), 1e-2f);
+  }
+}
+
 TEST(SphereCast, SkipsEveryColliderTheSphereOverlapsAtItsStart) {
   PhysicsScene s;
   s.box("Touching", {0.0f, -0.45f, 0.0f}, {4.0f, 0.5f, 4.0f});  // overlaps the start sphere from below
@@ -234,6 +258,27 @@ TEST(Raycast, SeesAColliderMovedByAnAncestorItGainedAfterItsLastQuery) {
   grand.transform().set_position({6.0f, 0.0f, 0.0f});
   EXPECT_EQ(s.ray_name({6.0f, 5.0f, 0.0f}, k_down), "Target");
   EXPECT_NE(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Target");
+}
+
+TEST(QuerySync, SeesEveryMovedObjectAfterAMovedOneWasDestroyedBeforeTheQuery) {
+  PhysicsScene s;
+  GameObject& a = s.box("A", {0.0f, 1.0f, 0.0f});
+  GameObject& b = s.box("B", {3.0f, 1.0f, 0.0f});
+  GameObject& rider = s.spawn("Rider", {6.0f, 0.0f, 0.0f});
+  GameObject& seat = s.box("Seat", {6.0f, 1.0f, 0.0f});
+  seat.transform().set_parent(&rider.transform());
+  rider.add_component<Rigidbody>().is_kinematic = true;
+  s.fixed_steps(1);
+  ASSERT_EQ(s.ray_name({3.0f, 5.0f, 0.0f}, k_down), "B");
+  a.transform().set_position({0.0f, 1.0f, 8.0f});
+  b.transform().set_position({3.0f, 1.0f, 8.0f});
+  rider.transform().set_position({6.0f, 0.0f, 8.0f});
+  s.world.destroy(a);
+  s.fixed_steps(1);  // frees A, whose transform is on the moved list
+  b.transform().set_position({3.0f, 1.0f, -8.0f});
+  EXPECT_EQ(s.ray_name({3.0f, 5.0f, -8.0f}, k_down), "B");
+  EXPECT_EQ(s.ray_name({6.0f, 5.0f, 8.0f}, k_down), "Seat");
+  EXPECT_EQ(s.ray_name({0.0f, 5.0f, 8.0f}, k_down), "");
 }
 
 // ---------------------------------------------------------------- run-time shape changes
