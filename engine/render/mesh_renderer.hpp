@@ -24,6 +24,11 @@ public:
     else materials.front() = Ref<Material>(m);
   }
 
+  /// Joins the world's renderer while active and enabled.
+  void on_enable() override;
+  void on_disable() override;
+  void on_marked_for_destroy() override { on_disable(); }
+
   static void describe(Describer<MeshRenderer>& d) {
     d.field("mesh", &MeshRenderer::mesh);
     d.field("materials", &MeshRenderer::materials);

@@ -6,6 +6,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/detail/gl.hpp"
+#include "engine/render/detail/render_lists.hpp"
 #include "engine/render/detail/scene_pass.hpp"
 #include "engine/render/detail/ui_pass.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -14,6 +15,7 @@ namespace hv {
 
 struct Renderer::Impl {
   RendererSettings settings;
+  detail::RenderLists lists;
   detail::ScenePass scene;
   detail::UiPass ui;
   // The frame is drawn into a framebuffer of our own and copied to the window, so screenshots can
@@ -44,7 +46,49 @@ struct Renderer::Impl {
   }
 };
 
-Renderer::Renderer(World& world, std::unique_ptr<Impl> impl) : m_world(world), m_impl(std::move(impl)) { world.add_system(*this); }
+namespace {
+template <class T>
+void adopt(const World& world, ComponentList<T>& list) {
+  std::vector<T*> enabled;
+  world.find_objects_of_type<T>(enabled);
+  for (T* c : enabled) list.add(*c);
+}
+}  // namespace
+
+Renderer::Renderer(World& world, std::unique_ptr<Impl> impl) : m_world(world), m_impl(std::move(impl)) {
+  world.add_system(*this);
+  // What was enabled before the renderer existed.
+  adopt(world, m_impl->lists.meshes);
+  adopt(world, m_impl->lists.effects);
+  adopt(world, m_impl->lists.lights);
+  adopt(world, m_impl->lists.environments);
+}
+
+detail::RenderLists& Renderer::lists() const { return m_impl->lists; }
+
+detail::RenderLists* detail::render_lists(const World& world) {
+  Renderer* r = world.find_system<Renderer>();
+  return r != nullptr ? &r->lists() : nullptr;
+}
+
+void MeshRenderer::on_enable() {
+  if (auto* l = detail::render_lists(world())) l->meshes.add(*this);
+}
+void MeshRenderer::on_disable() {
+  if (auto* l = detail::render_lists(world())) l->meshes.remove(*this);
+}
+void Light::on_enable() {
+  if (auto* l = detail::render_lists(world())) l->lights.add(*this);
+}
+void Light::on_disable() {
+  if (auto* l = detail::render_lists(world())) l->lights.remove(*this);
+}
+void Environment::on_enable() {
+  if (auto* l = detail::render_lists(world())) l->environments.add(*this);
+}
+void Environment::on_disable() {
+  if (auto* l = detail::render_lists(world())) l->environments.remove(*this);
+}
 
 Renderer::~Renderer() { m_world.remove_system(*this); }
 
@@ -77,7 +121,7 @@ int Renderer::width() const { return m_impl->width; }
 int Renderer::height() const { return m_impl->height; }
 const RenderStats& Renderer::stats() const { return m_impl->stats; }
 
-void Renderer::on_animate(float dt) { m_impl->scene.animate(m_world, dt); }
+void Renderer::on_animate(float dt) { m_impl->scene.animate(m_world, m_impl->lists, dt); }
 
 void Renderer::on_render() { render(true); }
 
@@ -94,7 +138,7 @@ void Renderer::render(bool present) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (camera != nullptr) {
-    r.scene.draw(m_world, *camera, r.frame_fbo.id(), r.width, r.height, r.stats);
+    r.scene.draw(m_world, r.lists, *camera, r.frame_fbo.id(), r.width, r.height, r.stats);
     const float aspect = static_cast<float>(r.width) / static_cast<float>(r.height);
     const Mat4 view_proj = camera->projection_matrix(aspect) * camera->view_matrix();
     r.ui.draw_world(m_world, view_proj, camera->transform().rotation(), camera->transform().position(), r.stats);

@@ -35,6 +35,10 @@
 
 namespace hv {
 
+namespace detail {
+struct RenderLists;
+}
+
 struct RendererSettings {
   int shadow_map_size = 2048;     ///< Texels per side; 0 turns shadows off. [Limits: 0 or 256..8192]
   float shadow_distance = 60.0f;  ///< Shadows cover this far from the camera, world units. [Limits: > 0]
@@ -91,6 +95,9 @@ public:
   /// Writes the last frame as a PNG; false with "FILE: why" in `error`.
   bool save_screenshot(const std::filesystem::path& file, std::string& error) const;
   const RenderStats& stats() const;
+
+  /// What it draws: the enabled mesh renderers, effects, lights and environments (render_lists.hpp).
+  detail::RenderLists& lists() const;
 
 private:
   struct Impl;

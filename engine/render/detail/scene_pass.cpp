@@ -9,6 +9,7 @@
 #include "engine/core/mesh.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/detail/render_lists.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -349,12 +350,15 @@ GLuint ScenePass::texture(std::string_view name, const MeshRenderer& owner) {
   return m_textures.back().texture.id();
 }
 
-void ScenePass::animate(const World& world, float dt) {
-  world.find_objects_of_type<ParticleEffect>(m_effects);
-  for (ParticleEffect* effect : m_effects) effect->simulate(dt);
+void ScenePass::animate(const World& world, RenderLists& lists, float dt) {
+  const std::vector<ParticleEffect*>& effects = lists.effects.ordered(world);
+  m_effects.assign(effects.begin(), effects.end());
+  for (ParticleEffect* effect : m_effects)
+    if (effect->is_active_and_enabled()) effect->simulate(dt);
 }
 
-void ScenePass::draw(const World& world, const Camera& camera, GLuint target, int width, int height, RenderStats& stats) {
+void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camera, GLuint target, int width, int height,
+                     RenderStats& stats) {
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
   const Mat4 view = camera.view_matrix();
   const Mat4 view_proj = camera.projection_matrix(aspect) * view;
@@ -362,8 +366,10 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
   const Vec3 camera_forward = camera.transform().forward();
 
   // A scene without a light of its own gets a sun high in front, so it is never drawn in the dark.
-  const Light* light = world.find_object_of_type<Light>();
-  const Environment* env = world.find_object_of_type<Environment>();
+  const std::vector<Light*>& lights = lists.lights.ordered(world);
+  const std::vector<Environment*>& envs = lists.environments.ordered(world);
+  const Light* light = lights.empty() ? nullptr : lights.front();
+  const Environment* env = envs.empty() ? nullptr : envs.front();
   const Environment defaults;
   const Environment& e = env != nullptr ? *env : defaults;
   const Vec3 light_dir = light != nullptr ? light->direction() : k_default_sun_direction;
@@ -373,7 +379,8 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
   const bool shadows = shadow_kind != LightShadows::none && shadow_strength > 0.0f && light_color != Vec3(0.0f) && m_shadow_fbo;
 
   // Gather what is visible, and what casts shadows near the camera.
-  world.find_objects_of_type<MeshRenderer>(m_renderers);
+  const std::vector<MeshRenderer*>& renderers = lists.meshes.ordered(world);
+  m_renderers.assign(renderers.begin(), renderers.end());
   m_opaque.clear();
   m_transparent.clear();
   m_casters.clear();
@@ -476,7 +483,7 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_CULL_FACE);
 
-  draw_particles(world, camera, view_proj, stats);
+  draw_particles(world, lists, camera, view_proj, stats);
 
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -526,11 +533,13 @@ void ScenePass::draw_items(const std::vector<Item>& items, RenderStats& stats) {
   }
 }
 
-void ScenePass::draw_particles(const World& world, const Camera& camera, const Mat4& view_proj, RenderStats& stats) {
+void ScenePass::draw_particles(const World& world, RenderLists& lists, const Camera& camera, const Mat4& view_proj,
+                               RenderStats& stats) {
   m_particle_data.clear();
   m_runs.clear();
-  // Read afresh: objects destroyed since the animation step have been freed.
-  world.find_objects_of_type<ParticleEffect>(m_effects);
+  // Read afresh: objects destroyed since the animation step have been freed (and left the list).
+  const std::vector<ParticleEffect*>& effects = lists.effects.ordered(world);
+  m_effects.assign(effects.begin(), effects.end());
   for (ParticleEffect* effect : m_effects) {
     if (effect->particles().empty()) continue;
     const int first = static_cast<int>(m_particle_data.size() / 8);

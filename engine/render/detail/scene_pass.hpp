@@ -20,14 +20,17 @@ class ParticleEffect;
 
 namespace hv::detail {
 
+struct RenderLists;
+
 class ScenePass {
 public:
   /// Builds the programs; false with `error` when one does not compile.
   bool init(const RendererSettings& settings, std::string& error);
   /// Draws `camera`'s view into framebuffer `target` (bound) of `width` × `height` pixels.
-  void draw(const World& world, const Camera& camera, GLuint target, int width, int height, RenderStats& stats);
+  void draw(const World& world, RenderLists& lists, const Camera& camera, GLuint target, int width, int height,
+            RenderStats& stats);
   /// Advances the active particle effects.
-  void animate(const World& world, float dt);
+  void animate(const World& world, RenderLists& lists, float dt);
 
 private:
   struct GpuMesh {
@@ -57,7 +60,7 @@ private:
   GLuint texture(std::string_view name, const MeshRenderer& owner);
   void draw_shadows(const Mat4& light_view_proj, RenderStats& stats);
   void draw_items(const std::vector<Item>& items, RenderStats& stats);
-  void draw_particles(const World& world, const Camera& camera, const Mat4& view_proj, RenderStats& stats);
+  void draw_particles(const World& world, RenderLists& lists, const Camera& camera, const Mat4& view_proj, RenderStats& stats);
 
   RendererSettings m_settings;
   gl::Handle m_lit, m_depth, m_sky, m_particle;
