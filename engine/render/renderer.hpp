@@ -55,6 +55,8 @@ struct RenderStats {
   int ui_quads = 0;       ///< Screen UI quads and glyphs.
   int world_ui_quads = 0; ///< Quads and glyphs of world-space canvases.
   int draw_calls = 0;
+  int vertices = 0;         ///< Mesh vertices run through the main view (each instance counts).
+  int shadow_vertices = 0;  ///< Mesh vertices run through the shadow map.
 };
 
 class Renderer final : public System {
