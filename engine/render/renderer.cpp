@@ -24,6 +24,15 @@ struct Renderer::Impl {
   int width = 0, height = 0;
   bool drawn = false;
   RenderStats stats;
+  // Two timer queries in turn, so reading one never waits for the frame being drawn.
+  GLuint queries[2] = {0, 0};
+  bool query_started[2] = {false, false};
+  int query_next = 0;
+  float gpu_ms = 0.0f;
+
+  ~Impl() {
+    if (queries[0] != 0) glDeleteQueries(2, queries);
+  }
 
   bool make_frame(int w, int h) {
     frame_color = gl::make_renderbuffer();
@@ -128,6 +137,26 @@ void Renderer::on_render() { render(true); }
 void Renderer::render(bool present) {
   Impl& r = *m_impl;
   r.stats = {};
+  if (r.queries[0] == 0) glGenQueries(2, r.queries);
+  const int q = r.query_next;
+  r.query_next = 1 - q;
+  if (r.query_started[q]) {
+    GLint available = 0;
+    glGetQueryObjectiv(r.queries[q], GL_QUERY_RESULT_AVAILABLE, &available);
+    if (available != 0) {
+      GLuint64 ns = 0;
+      glGetQueryObjectui64v(r.queries[q], GL_QUERY_RESULT, &ns);
+      r.gpu_ms = static_cast<float>(static_cast<double>(ns) * 1e-6);
+    }
+  }
+  // A query whose result has not come back is begun again only once it has (GL forbids reusing it).
+  GLint free_to_use = 1;
+  if (r.query_started[q]) glGetQueryObjectiv(r.queries[q], GL_QUERY_RESULT_AVAILABLE, &free_to_use);
+  const bool timing = free_to_use != 0;
+  if (timing) {
+    glBeginQuery(GL_TIME_ELAPSED, r.queries[q]);
+    r.query_started[q] = true;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, r.frame_fbo.id());
   glViewport(0, 0, r.width, r.height);
   const Camera* camera = Camera::main(m_world);
@@ -150,8 +179,11 @@ void Renderer::render(bool present) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
+  if (timing) glEndQuery(GL_TIME_ELAPSED);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
+
+float Renderer::gpu_milliseconds() const { return m_impl->gpu_ms; }
 
 void Renderer::overlay_rect(Vec2 min, Vec2 max, Vec4 color, std::string_view sprite) { m_impl->ui.overlay_rect(min, max, color, sprite); }
 

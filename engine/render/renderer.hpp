@@ -97,6 +97,9 @@ public:
   /// Writes the last frame as a PNG; false with "FILE: why" in `error`.
   bool save_screenshot(const std::filesystem::path& file, std::string& error) const;
   const RenderStats& stats() const;
+  /// GPU time of a recent frame's drawing in milliseconds, from a timer query read without waiting
+  /// (a frame or two old); 0 until one has come back or where the driver has no timer queries.
+  float gpu_milliseconds() const;
 
   /// What it draws: the enabled mesh renderers, effects, lights and environments (render_lists.hpp).
   detail::RenderLists& lists() const;

@@ -586,7 +586,14 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
   }
   upload_instances();
   if (shadows) {
-    draw_shadows(light_view_proj, stats);
+    // The map is drawn again only when the light's view or a caster changed (a still scene, a
+    // paused game or a menu over the world draw none).
+    const std::uint64_t signature = shadow_signature(light_view_proj);
+    if (!m_shadow_valid || signature != m_shadow_signature) {
+      draw_shadows(light_view_proj, stats);
+      m_shadow_signature = signature;
+      m_shadow_valid = true;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
   }
@@ -679,6 +686,22 @@ void ScenePass::upload_instances() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instance_capacity), nullptr, GL_STREAM_DRAW);
   }
   if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_instances.data());
+}
+
+std::uint64_t ScenePass::shadow_signature(const Mat4& light_view_proj) const {
+  // FNV-1a over the light's matrix and each caster's mesh, level and pose.
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  mix(&light_view_proj, sizeof(Mat4));
+  for (const Item& item : m_casters) {
+    const std::uint32_t key[2] = {item.mesh->id, static_cast<std::uint32_t>(item.lod)};
+    mix(key, sizeof(key));
+    mix(&item.model, sizeof(Mat4));
+  }
+  return h;
 }
 
 void ScenePass::draw_shadows(const Mat4& light_view_proj, RenderStats& stats) {

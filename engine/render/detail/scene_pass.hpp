@@ -85,6 +85,7 @@ private:
   /// Writes the instances of the casters, the opaque and the transparent items, in that order.
   void upload_instances();
   void draw_shadows(const Mat4& light_view_proj, RenderStats& stats);
+  std::uint64_t shadow_signature(const Mat4& light_view_proj) const;
   /// Draws `items`, whose instances start at instance `base` of the buffer.
   void draw_items(const std::vector<Item>& items, std::size_t base, RenderStats& stats);
   void draw_particles(const World& world, RenderLists& lists, const Camera& camera, const Mat4& view_proj, RenderStats& stats);
@@ -93,6 +94,8 @@ private:
   gl::Handle m_lit, m_depth, m_sky, m_particle;
   gl::Handle m_empty_vao;
   gl::Handle m_shadow_fbo, m_shadow_map;
+  std::uint64_t m_shadow_signature = 0;
+  bool m_shadow_valid = false;
   gl::Handle m_particle_vao, m_particle_vbo;
   std::size_t m_particle_capacity = 0;
   gl::Handle m_white;
