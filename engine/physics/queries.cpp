@@ -179,6 +179,14 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
   }
+  /// A hit found by the engine's own test, in world terms.
+  void report(const btCollisionObject* object, btScalar fraction, const btVector3& world_normal) {
+    if (!(fraction < m_closestHitFraction) || testing < 0 || !impl.layer_ok(testing, layer_mask)) return;
+    m_closestHitFraction = fraction;
+    m_collisionObject = object;
+    entry = testing;
+    normal = world_normal;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
     const std::int32_t ci = testing;
     // The layer is checked on hits only: reading it for every candidate would cost more than the test.
@@ -227,7 +235,45 @@ struct RayWalk final : btBroadphaseRayCallback {
   void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
     if (point_inside(shape, pose, from.getOrigin())) return;
     result.testing = ci;
+    // Boxes (every crate, wall and creature body) get an exact slab test; Bullet's general convex
+    // cast costs ten times as much and finds the same face.
+    if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      ray_box(object, static_cast<const btBoxShape&>(shape), pose);
+      return;
+    }
     btCollisionWorld::rayTestSingle(from, to, object, &shape, pose, result);
+  }
+  void ray_box(const btCollisionObject* object, const btBoxShape& box, const btTransform& pose) {
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btVector3 a = pose.invXform(from.getOrigin());
+    const btVector3 d = pose.getBasis().transpose() * (to.getOrigin() - from.getOrigin());
+    btScalar enter = 0.0f, leave = 1.0f;
+    int axis = -1;
+    btScalar side = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+      if (std::fabs(d[i]) < 1e-12f) {
+        if (a[i] < -half[i] || a[i] > half[i]) return;
+        continue;
+      }
+      const btScalar inv = 1.0f / d[i];
+      btScalar t0 = (-half[i] - a[i]) * inv, t1 = (half[i] - a[i]) * inv;
+      btScalar s = -1.0f;  // the face the ray enters through
+      if (t0 > t1) {
+        std::swap(t0, t1);
+        s = 1.0f;
+      }
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+        side = s;
+      }
+      leave = std::min(leave, t1);
+      if (enter > leave) return;
+    }
+    if (axis < 0) return;  // starts inside (already skipped) or on the surface
+    btVector3 n(0, 0, 0);
+    n[axis] = side;
+    result.report(object, enter, pose.getBasis() * n);
   }
 };
 

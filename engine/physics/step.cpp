@@ -50,14 +50,19 @@ void PhysicsWorld::Impl::queue_moved(const Transform& t) {
   const GameObject& object = t.game_object();
   for (std::size_t i = 0; i < object.component_count(); ++i) {
     Component& c = object.component(i);
-    if (auto* collider = dynamic_cast<Collider*>(&c)) {
+    // The class's description tells the kinds apart without a dynamic_cast (the hot path of a moving crowd).
+    const ClassInfo* info = &c.class_info();
+    if (info == collider_classes[0] || info == collider_classes[1] || info == collider_classes[2] ||
+        info == collider_classes[3]) {
+      auto* collider = static_cast<Collider*>(&c);
       if (collider->m_link.world != &owner) continue;
       ColliderEntry& e = colliders[static_cast<std::size_t>(collider->m_link.index)];
       if (!e.sync_queued) {
         e.sync_queued = true;
         sync_colliders.push_back(collider->m_link.index);
       }
-    } else if (auto* rb = dynamic_cast<Rigidbody*>(&c)) {
+    } else if (info == rigidbody_class) {
+      auto* rb = static_cast<Rigidbody*>(&c);
       if (rb->m_link.world != &owner) continue;
       BodyEntry& b = bodies[static_cast<std::size_t>(rb->m_link.index)];
       if (!b.sync_queued) {

@@ -242,6 +242,12 @@ struct PhysicsWorld::Impl {
   std::vector<std::int32_t> orphans;
   btAlignedObjectArray<const btDbvtNode*> node_stack;
   btSphereShape cast_sphere{0.5f};
+  // The descriptions of the physics classes (every collider kind is final).
+  const ClassInfo* collider_classes[4] = {&ClassRegistry::instance().info_for<BoxCollider>(),
+                                          &ClassRegistry::instance().info_for<SphereCollider>(),
+                                          &ClassRegistry::instance().info_for<CapsuleCollider>(),
+                                          &ClassRegistry::instance().info_for<MeshCollider>()};
+  const ClassInfo* rigidbody_class = &ClassRegistry::instance().info_for<Rigidbody>();
 };
 
 }  // namespace hv

@@ -1,6 +1,7 @@
 // Ray casts, sphere casts and overlaps: what they hit, what they leave out, and that they see the
 // scene as it is at the moment of the call.
 
+#include <cmath>
 #include <functional>
 
 #include "physics_fixture.hpp"
@@ -124,6 +125,38 @@ TEST(Raycast, ReportsTheClosestHitWithItsColliderObjectBodyPointNormalAndDistanc
 }
 
 // ---------------------------------------------------------------- layers and triggers
+
+// Rays against boxes take the engine's own slab test: turned, stretched and grazed boxes report the
+// face, the normal and the distance a plain geometric answer gives.
+TEST(Raycast, HitsTurnedAndStretchedBoxesOnTheRightFace) {
+  struct Case {
+    const char* name;
+    Vec3 box, size, euler, origin, direction;
+    bool hit;
+    float distance;
+    Vec3 normal;
+  };
+  const float d = std::sqrt(0.5f);
+  const Case cases[] = {
+      {"axis aligned", {3, 0, 0}, Vec3{1.0f}, {0, 0, 0}, {0, 0, 0}, k_right, true, 2.5f, {-1, 0, 0}},
+      {"stretched and stood up", {0, 4, 0}, {2, 1, 1}, {0, 0, 90}, {0, 0, 0}, k_up, true, 3.0f, {0, -1, 0}},
+      {"turned 45 degrees, hit off centre", {0, 0, 5}, Vec3{1.0f}, {0, 45, 0}, {0.2f, 0, 0}, k_forward, true, 5.0f - (d - 0.2f), {d, 0, -d}},
+      {"turned 45 degrees, passed beside", {0, 0, 5}, Vec3{1.0f}, {0, 45, 0}, {0.8f, 0, 0}, k_forward, false, 0.0f, {0, 0, 0}},
+      {"from behind, short of it", {3, 0, 0}, Vec3{1.0f}, {0, 0, 0}, {0, 0, 0}, k_left, false, 0.0f, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    PhysicsScene s;
+    GameObject& box = s.box("Box", c.box, c.size);
+    box.transform().set_euler_angles(c.euler);
+    RaycastHit hit;
+    const bool found = s.physics.raycast(c.origin, c.direction, 10.0f, hit);
+    ASSERT_EQ(found, c.hit) << c.name;
+    if (!found) continue;
+    EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
+    EXPECT_NEAR(glm::distance(hit.normal, c.normal), 0.0f, 1e-3f) << c.name;
+    EXPECT_NEAR(glm::distance(hit.point, c.origin + c.direction * c.distance), 0.0f, 1e-3f) << c.name;
+  }
+}
 
 TEST(QueryLayers, TheDefaultMaskLeavesOutIgnoreRaycastAndAMaskPicksLayers) {
   PhysicsScene s;
