@@ -233,14 +233,14 @@ struct RayWalk final : btBroadphaseRayCallback {
     return true;
   }
   void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
-    if (point_inside(shape, pose, from.getOrigin())) return;
     result.testing = ci;
-    // Boxes (every crate, wall and creature body) get an exact slab test; Bullet's general convex
-    // cast costs ten times as much and finds the same face.
+    // Boxes (every crate, wall and creature body) get an exact slab test, which also finds nothing
+    // from inside; Bullet's general convex cast costs ten times as much and finds the same face.
     if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
       ray_box(object, static_cast<const btBoxShape&>(shape), pose);
       return;
     }
+    if (point_inside(shape, pose, from.getOrigin())) return;
     btCollisionWorld::rayTestSingle(from, to, object, &shape, pose, result);
   }
   void ray_box(const btCollisionObject* object, const btBoxShape& box, const btTransform& pose) {
