@@ -77,11 +77,12 @@ float lit_fraction() {
   if (!u_shadows) return 1.0;
   vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+  // Four bilinear compares (each already a 2 x 2 filter) cover the same 3 x 3 texels as nine taps.
   vec2 texel = u_soft / vec2(textureSize(u_shadow_map, 0));
   float sum = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) sum += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
-  return sum / 9.0;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) sum += texture(u_shadow_map, vec3(p.xy + (vec2(x, y) - 0.5) * texel, p.z - 0.0015));
+  return sum / 4.0;
 }
 
 void main() {
@@ -598,25 +599,8 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
     glViewport(0, 0, width, height);
   }
 
-  // Sky.
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  if (camera.clear_flags == CameraClear::skybox) {
-    glUseProgram(m_sky.id());
-    gl::set(m_sky_u.inverse_view_proj, glm::inverse(view_proj));
-    gl::set(m_sky_u.camera, camera_position);
-    gl::set(m_sky_u.sky, rgb(e.sky_color));
-    gl::set(m_sky_u.horizon, rgb(e.horizon_color));
-    gl::set(m_sky_u.ground, rgb(e.ground_color));
-    gl::set(m_sky_u.sun_dir, -light_dir);
-    gl::set(m_sky_u.sun_color, light_color);
-    glBindVertexArray(m_empty_vao.id());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.draw_calls;
-  }
-
   // Meshes.
+  glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
@@ -644,6 +628,28 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
   glBindTexture(GL_TEXTURE_2D, shadows ? m_shadow_map.id() : 0);
   glActiveTexture(GL_TEXTURE0);
   draw_items(m_opaque, m_casters.size(), stats);
+  // Sky, after the opaque meshes: at the far plane with a less-or-equal test it shades only the
+  // pixels no mesh covered (a software rasteriser pays for every shaded pixel).
+  if (camera.clear_flags == CameraClear::skybox) {
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(m_sky.id());
+    gl::set(m_sky_u.inverse_view_proj, glm::inverse(view_proj));
+    gl::set(m_sky_u.camera, camera_position);
+    gl::set(m_sky_u.sky, rgb(e.sky_color));
+    gl::set(m_sky_u.horizon, rgb(e.horizon_color));
+    gl::set(m_sky_u.ground, rgb(e.ground_color));
+    gl::set(m_sky_u.sun_dir, -light_dir);
+    gl::set(m_sky_u.sun_color, light_color);
+    glBindVertexArray(m_empty_vao.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(m_lit.id());
+  }
   if (!m_transparent.empty()) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
