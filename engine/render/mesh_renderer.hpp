@@ -10,6 +10,10 @@
 
 namespace hv {
 
+namespace detail {
+class ScenePass;
+}
+
 class MeshRenderer : public Component {
 public:
   std::string mesh = "box";  ///< Built-in mesh name: box, sphere, capsule, cylinder, plane, or a model name.
@@ -34,6 +38,12 @@ public:
     d.field("materials", &MeshRenderer::materials);
     d.field("cast_shadows", &MeshRenderer::cast_shadows);
   }
+
+private:
+  friend class detail::ScenePass;
+  // The renderer's uploaded mesh for `mesh`, checked against the name on every use, so a renamed
+  // mesh is looked up again and a frame does no search.
+  mutable const void* m_gpu_mesh = nullptr;
 };
 
 }  // namespace hv

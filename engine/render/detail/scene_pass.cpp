@@ -390,8 +390,13 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
 }
 
 const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRenderer& owner) {
+  if (const auto* cached = static_cast<const GpuMesh*>(owner.m_gpu_mesh); cached != nullptr && cached->name == name)
+    return cached->index_count > 0 ? cached : nullptr;
   for (const auto& m : m_meshes)
-    if (m->name == name) return m->index_count > 0 ? m.get() : nullptr;
+    if (m->name == name) {
+      owner.m_gpu_mesh = m.get();
+      return m->index_count > 0 ? m.get() : nullptr;
+    }
 
   // First use of this name: upload it (or remember that it is unknown).
   auto gpu = std::make_unique<GpuMesh>();
@@ -466,6 +471,7 @@ const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRende
   gpu->index_count = static_cast<GLsizei>(data->indices.size());
   gpu->vertex_count = static_cast<int>(original);
   m_meshes.push_back(std::move(gpu));
+  owner.m_gpu_mesh = m_meshes.back().get();
   return m_meshes.back().get();
 }
 
