@@ -40,7 +40,9 @@ struct RenderLists;
 }
 
 struct RendererSettings {
-  int shadow_map_size = 2048;     ///< Texels per side; 0 turns shadows off. [Limits: 0 or 256..8192]
+  /// Most texels per side; 0 turns shadows off. The map is sized to the frame up to this: about 1.4
+  /// texels per pixel row, in powers of two (1,024 for 720 rows). [Limits: 0 or 256..8192]
+  int shadow_map_size = 2048;
   float shadow_distance = 60.0f;  ///< Shadows cover this far from the camera, world units. [Limits: > 0]
   bool show_shortcuts = true;     ///< Buttons with a shortcut key show its name.
   std::filesystem::path font = Font::default_path();

@@ -345,6 +345,7 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
 
   if (m_settings.shadow_map_size > 0) {
     const int size = std::clamp(m_settings.shadow_map_size, 256, 8192);
+    m_shadow_size = size;
     m_shadow_map = gl::make_texture();
     glBindTexture(GL_TEXTURE_2D, m_shadow_map.id());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
@@ -500,6 +501,7 @@ void ScenePass::animate(const World& world, RenderLists& lists, float dt) {
 void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camera, GLuint target, int width, int height,
                      RenderStats& stats) {
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+  fit_shadow_map(height);
   const Mat4 view = camera.view_matrix();
   const Mat4 view_proj = camera.projection_matrix(aspect) * view;
   const Vec3 camera_position = camera.transform().position();
@@ -530,7 +532,7 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
   // Pixels per world unit at distance 1 in the main view, and shadow-map texels per world unit.
   const float pixels_at_one = camera.projection_matrix(aspect)[1][1] * 0.5f * static_cast<float>(height);
   const float shadow_texels =
-      static_cast<float>(std::clamp(m_settings.shadow_map_size, 256, 8192)) / (2.0f * m_settings.shadow_distance * 0.6f);
+      static_cast<float>(m_shadow_size) / (2.0f * m_settings.shadow_distance * 0.6f);
   std::uint32_t order = 0;
   for (MeshRenderer* r : m_renderers) {
     if (!r->is_active_and_enabled()) continue;
@@ -576,7 +578,7 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
     const Vec3 up = std::abs(light_dir.y) > 0.99f ? k_forward : k_up;
     Mat4 light_view = glm::lookAt(shadow_center - light_dir * shadow_radius * 2.0f, shadow_center, up);
     const Mat4 light_proj = glm::ortho(-shadow_radius, shadow_radius, -shadow_radius, shadow_radius, 0.05f, shadow_radius * 4.0f);
-    const float texel = 2.0f * shadow_radius / static_cast<float>(std::clamp(m_settings.shadow_map_size, 256, 8192));
+    const float texel = 2.0f * shadow_radius / static_cast<float>(m_shadow_size);
     const Vec4 origin = light_view * Vec4(0.0f, 0.0f, 0.0f, 1.0f);
     const Vec2 snapped = glm::floor(Vec2(origin) / texel) * texel;
     light_view = glm::translate(Mat4(1.0f), Vec3(snapped - Vec2(origin), 0.0f)) * light_view;
@@ -700,6 +702,22 @@ void ScenePass::upload_instances() {
   if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_instances.data());
 }
 
+void ScenePass::fit_shadow_map(int frame_height) {
+  if (!m_shadow_map) return;
+  // About 1.4 shadow texels per pixel row is as sharp as a frame can show (a soft shadow spans three
+  // texels), so a 720-row frame needs 1,024 and a 1,080-row one 2,048; the setting is the ceiling.
+  // A software rasteriser pays for every texel it clears, draws and samples.
+  int needed = 512;
+  while (needed < 8192 && static_cast<float>(needed) < 1.4f * static_cast<float>(frame_height)) needed *= 2;
+  const int size = std::min(needed, std::clamp(m_settings.shadow_map_size, 256, 8192));
+  if (size == m_shadow_size) return;
+  m_shadow_size = size;
+  glBindTexture(GL_TEXTURE_2D, m_shadow_map.id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  m_shadow_valid = false;
+}
+
 std::uint64_t ScenePass::shadow_signature(const Mat4& light_view_proj) const {
   // FNV-1a over the light's matrix and each caster's mesh, level and pose.
   std::uint64_t h = 1469598103934665603ull;
@@ -717,7 +735,7 @@ std::uint64_t ScenePass::shadow_signature(const Mat4& light_view_proj) const {
 }
 
 void ScenePass::draw_shadows(const Mat4& light_view_proj, RenderStats& stats) {
-  const int size = std::clamp(m_settings.shadow_map_size, 256, 8192);
+  const int size = m_shadow_size;
   glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
   glViewport(0, 0, size, size);
   glEnable(GL_DEPTH_TEST);

@@ -86,6 +86,8 @@ private:
   void upload_instances();
   void draw_shadows(const Mat4& light_view_proj, RenderStats& stats);
   std::uint64_t shadow_signature(const Mat4& light_view_proj) const;
+  /// Sizes the shadow map to the frame: no larger than the frame can show, nor than the setting.
+  void fit_shadow_map(int frame_height);
   /// Draws `items`, whose instances start at instance `base` of the buffer.
   void draw_items(const std::vector<Item>& items, std::size_t base, RenderStats& stats);
   void draw_particles(const World& world, RenderLists& lists, const Camera& camera, const Mat4& view_proj, RenderStats& stats);
@@ -95,6 +97,7 @@ private:
   gl::Handle m_empty_vao;
   gl::Handle m_shadow_fbo, m_shadow_map;
   std::uint64_t m_shadow_signature = 0;
+  int m_shadow_size = 0;  // texels per side now
   bool m_shadow_valid = false;
   gl::Handle m_particle_vao, m_particle_vbo;
   std::size_t m_particle_capacity = 0;
