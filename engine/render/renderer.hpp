@@ -21,6 +21,14 @@
 //      (the minimap). Filled images: Horizontal fills from the left (fill_origin 0) or the right
 //      (1); Vertical from the bottom (0) or the top (1); Radial360 clockwise from the bottom (0),
 //      right (1), top (2) or left (3).
+// How it draws many small meshes cheaply (the picture is the same as drawing each on its own):
+//   - opaque meshes go in runs of one mesh, level of detail and look (texture, unlit, smoothness,
+//     tiling), each run one instanced draw carrying every copy's matrices and material colour;
+//   - a mesh whose radius covers under 40 pixels (or shadow texels) uses a clustered copy with cells
+//     of a tenth of its radius, under 10 pixels one with cells of a quarter;
+//   - shadow casters are culled to the light's view, and the shadow map is drawn again only when
+//     the light's view or a caster changed;
+//   - it draws only what is in its own lists: components join while active and enabled.
 // The renderer also advances particle effects in step 7 (on_animate) by the scaled frame time.
 // Once the scene's meshes and textures have been drawn once, a frame allocates nothing.
 
