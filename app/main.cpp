@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* k_usage =
-    "usage: hopvale [--window WxH] [--fullscreen] [--scene N] [--data-dir DIR] [--screenshot FILE --frames N]\n"
+    "usage: hopvale [--window WxH] [--fullscreen] [--scene N] [--data-dir DIR] [--show-fps] [--screenshot FILE --frames N]\n"
     "       hopvale --headless [--data-dir DIR] [--scenes DIR] [--scene N] [--dt S] [--seed N]\n"
     "  (no option)        play in a window, starting in the main menu\n"
     "  --window WxH       window size in pixels (default 1280x720)\n"
@@ -25,6 +25,7 @@ constexpr const char* k_usage =
     "  --screenshot FILE  draw fixed 1/60 s frames, write the last one to FILE (PNG) and exit\n"
     "  --frames N         frames before the screenshot (default 60), or before quitting\n"
     "  --control          the control protocol on stdin/stdout, with a window (its \"screenshot\" works)\n"
+    "  --show-fps         show frames per second and the frame's CPU and GPU time (F3 toggles it)\n"
     "  --headless         no window: read JSON requests from stdin, one per line, answer on stdout\n"
     "  --data-dir DIR     where the save store lives (default $HOPVALE_DATA_DIR, else $XDG_DATA_HOME/hopvale)\n"
     "  --scenes DIR       load the scene files from DIR (default: the game's scenes)\n"
@@ -136,6 +137,8 @@ int parse(int argc, char** argv, Options& options) {
       hv::set_log_stderr_level(level);
     } else if (arg == "--control") {
       options.window.control = true;
+    } else if (arg == "--show-fps") {
+      options.window.show_fps = true;
     } else if (arg == "--seed") {
       long long n = 0;
       if (!value(v)) return 64;

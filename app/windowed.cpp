@@ -38,6 +38,37 @@ void reap_children() {
   }
 }
 
+// The F3 readout: frames per second over the last half second, the game thread's time per frame
+// (stepping and handing the frame to the driver) and the GPU's, from the renderer's timer query.
+class FpsReadout {
+public:
+  explicit FpsReadout(bool shown) : m_shown(shown) {}
+  void toggle() { m_shown = !m_shown; }
+  void frame(float wall_s, float cpu_s, float gpu_ms) {
+    m_frames += 1;
+    m_wall += wall_s;
+    m_cpu += cpu_s;
+    if (m_wall >= 0.5f) {
+      std::snprintf(m_text, sizeof m_text, "%.0f fps  %.1f ms  cpu %.1f ms  gpu %.1f ms", m_frames / m_wall,
+                    1000.0f * m_wall / m_frames, 1000.0f * m_cpu / m_frames, gpu_ms);
+      m_frames = 0;
+      m_wall = m_cpu = 0.0f;
+    }
+  }
+  void draw(hv::Renderer& renderer) const {
+    if (!m_shown || m_text[0] == '\0') return;
+    const float h = static_cast<float>(renderer.height());
+    renderer.overlay_rect({8.0f, h - 36.0f}, {440.0f, h - 8.0f}, {0.0f, 0.0f, 0.0f, 0.55f});
+    renderer.overlay_text({16.0f, h - 36.0f}, {436.0f, h - 8.0f}, m_text, 18.0f, {1.0f, 1.0f, 1.0f, 1.0f}, hv::TextAnchor::middle_left);
+  }
+
+private:
+  bool m_shown;
+  int m_frames = 0;
+  float m_wall = 0.0f, m_cpu = 0.0f;
+  char m_text[96] = {};
+};
+
 struct Session {
   std::unique_ptr<hv::Window> window;
   std::unique_ptr<GameHost> host;
@@ -65,6 +96,7 @@ int play(Session& s, const WindowedOptions& options) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int links_seen = 0;
+  FpsReadout fps(options.show_fps);
   for (int frame = 0;;) {
     if (options.frames > 0 && frame++ >= options.frames) break;
     if (!s.devices->pump()) break;
@@ -73,13 +105,16 @@ int play(Session& s, const WindowedOptions& options) {
     const float real_dt = std::chrono::duration<float>(now - last).count();
     last = now;
     ads.update(*s.input, hv::Vec2(static_cast<float>(s.renderer->width()), static_cast<float>(s.renderer->height())), real_dt);
+    fps.draw(*s.renderer);  // over the frame drawn in this step
     if (options.screenshot) world.step();
     else world.step(real_dt);  // World caps it at 0.1 s
+    fps.frame(real_dt, std::chrono::duration<float>(Clock::now() - now).count(), s.renderer->gpu_milliseconds());
     s.window->swap();
     // Where the driver does not wait for the display, do not spin faster than any screen shows.
     if (!options.screenshot) std::this_thread::sleep_until(now + std::chrono::microseconds(4000));
 
     if (s.input->get_key_down(hv::Key::f11)) s.window->set_fullscreen(!s.window->fullscreen());
+    if (s.input->get_key_down(hv::Key::f3)) fps.toggle();
     const hv::RecordingServices& services = s.host->services();
     for (; links_seen < static_cast<int>(services.urls().size()); ++links_seen) open_link(services.urls()[static_cast<std::size_t>(links_seen)]);
     reap_children();

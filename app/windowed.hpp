@@ -22,6 +22,8 @@ struct WindowedOptions {
   int frames = 0;
   /// The control protocol on stdin/stdout with a window: frames advance only by "step" requests.
   bool control = false;
+  /// Frames per second and the frame's CPU and GPU time in the top left corner (F3 toggles it).
+  bool show_fps = false;
 };
 
 /// Runs the game in a window; returns the process's exit status. Without a display (and without

@@ -3,6 +3,7 @@
 // step of a scene with resting bodies and triggers.
 //
 // Run: ./build/bench/hopvale_bench --benchmark_filter='Raycast|PhysicsStep'
+// Ray after a write: ./build/bench/hopvale_bench --benchmark_filter=RaycastAfterWriteOverhead
 
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
@@ -172,6 +173,54 @@ void PhysicsRaycastAfterMove(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(PhysicsRaycastAfterMove)->Arg(100)->Arg(1000)->Arg(10000);
+
+// A behaviour moves one object, then casts, in both worlds batch by batch in turn: the engine writes the
+// transform and its next ray syncs the mirror; on the bare Bullet world the same box is moved as a Bullet
+// user would move it (new pose, then its box in the broadphase) before the same ray. `overhead` is the
+// engine's time per move-and-ray over Bullet's; `vs_bare_ray` is the engine's over a bare Bullet ray
+// with nothing moved.
+void RaycastAfterWriteOverhead(benchmark::State& state) {
+  const Scatter scatter = make_scatter(static_cast<int>(state.range(0)));
+  EngineScene engine(scatter);
+  BulletScene bullet(scatter);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration engine_time{}, bullet_time{}, bare_time{};
+  std::int64_t rays = 0;
+  hv::RaycastHit hit;
+  float distance = 0.0f;
+  hv::Transform& mover = engine.boxes.front()->transform();
+  btCollisionObject& bullet_mover = *bullet.objects[1];
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::size_t i = 0;
+    for (const Ray& r : scatter.rays) {
+      mover.set_position({static_cast<float>(i++ & 7), 0.5f, 0.0f});
+      benchmark::DoNotOptimize(engine.physics.raycast(r.origin, r.direction, 20.0f, hit));
+    }
+    const auto t1 = Clock::now();
+    i = 0;
+    for (const Ray& r : scatter.rays) {
+      bullet_mover.getWorldTransform().setOrigin(btVector3(static_cast<float>(i++ & 7), 0.5f, 0.0f));
+      bullet.world.updateSingleAabb(&bullet_mover);
+      benchmark::DoNotOptimize(bullet.cast(r, 20.0f, distance));
+    }
+    const auto t2 = Clock::now();
+    for (const Ray& r : scatter.rays) benchmark::DoNotOptimize(bullet.cast(r, 20.0f, distance));
+    const auto t3 = Clock::now();
+    engine_time += t1 - t0;
+    bullet_time += t2 - t1;
+    bare_time += t3 - t2;
+    rays += k_ray_count;
+  }
+  const double engine_s = std::chrono::duration<double>(engine_time).count();
+  const double bullet_s = std::chrono::duration<double>(bullet_time).count();
+  const double bare_s = std::chrono::duration<double>(bare_time).count();
+  state.counters["engine_rays_per_s"] = static_cast<double>(rays) / engine_s;
+  state.counters["bullet_rays_per_s"] = static_cast<double>(rays) / bullet_s;
+  state.counters["overhead"] = engine_s / bullet_s;
+  state.counters["vs_bare_ray"] = engine_s / bare_s;
+}
+BENCHMARK(RaycastAfterWriteOverhead)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // One fixed step of a settled scene: bodies resting on the ground, a third of them in trigger volumes.
 void PhysicsStep(benchmark::State& state) {

@@ -83,8 +83,11 @@ void BM_RenderGameplayFrame1280x720(benchmark::State& state) {
     view.renderer->finish();
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["meshes"] = view.renderer->stats().meshes;
-  state.counters["draw_calls"] = view.renderer->stats().draw_calls;
+  const hv::RenderStats& stats = view.renderer->stats();
+  state.counters["meshes"] = stats.meshes;
+  state.counters["draw_calls"] = stats.draw_calls;
+  state.counters["vertices"] = stats.vertices;
+  state.counters["shadow_vertices"] = stats.shadow_vertices;
 }
 BENCHMARK(BM_RenderGameplayFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 

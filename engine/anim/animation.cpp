@@ -209,8 +209,12 @@ void Animation::advance(float dt) {
   }
 }
 
+void Animation::on_disable() { detail::leave_animation_system(*this); }
+
+void Animation::on_marked_for_destroy() { detail::leave_animation_system(*this); }
+
 void Animation::on_enable() {
-  detail::warn_if_no_animation_system(world());
+  detail::join_animation_system(*this);
   if (play_automatically && !default_clip.empty()) play(default_clip);
 }
 

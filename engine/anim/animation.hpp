@@ -98,6 +98,8 @@ public:
   void advance(float dt);
 
   void on_enable() override;
+  void on_disable() override;
+  void on_marked_for_destroy() override;
 
   static void describe(Describer<Animation>& d) {
     d.field("clips", &Animation::clips);

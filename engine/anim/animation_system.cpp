@@ -9,32 +9,63 @@
 
 namespace hv {
 
-AnimationSystem::AnimationSystem(World& world) : m_world(world) { m_world.add_system(*this); }
+AnimationSystem::AnimationSystem(World& world) : m_world(world) {
+  m_world.add_system(*this);
+  // Components enabled before the system existed.
+  std::vector<Animator*> animators;
+  m_world.find_objects_of_type(animators);
+  for (Animator* a : animators) m_animators.add(*a);
+  std::vector<Animation*> players;
+  m_world.find_objects_of_type(players);
+  for (Animation* p : players) m_players.add(*p);
+}
 
 AnimationSystem::~AnimationSystem() { m_world.remove_system(*this); }
 
+void AnimationSystem::add(Animator& a) { m_animators.add(a); }
+void AnimationSystem::remove(Animator& a) { m_animators.remove(a); }
+void AnimationSystem::add(Animation& a) { m_players.add(a); }
+void AnimationSystem::remove(Animation& a) { m_players.remove(a); }
+
 void AnimationSystem::on_animate(float dt) {
-  m_world.find_objects_of_type(m_animators);
-  for (Animator* animator : m_animators) {
+  const std::vector<Animator*>& animators = m_animators.ordered(m_world);
+  m_animator_frame.assign(animators.begin(), animators.end());
+  for (Animator* animator : m_animator_frame) {
     // A root-motion hook earlier in this loop may have hidden or destroyed this one.
     if (!animator->is_active_and_enabled()) continue;
     animator->evaluate(dt);
     if (!animator->apply_root_motion) continue;
     if (!m_world.send_root_motion(animator->game_object())) animator->apply_builtin_root_motion();
   }
-  m_world.find_objects_of_type(m_players);
-  for (Animation* player : m_players)
+  const std::vector<Animation*>& players = m_players.ordered(m_world);
+  m_player_frame.assign(players.begin(), players.end());
+  for (Animation* player : m_player_frame)
     if (player->is_active_and_enabled()) player->advance(dt);
 }
 
 namespace detail {
 
-void warn_if_no_animation_system(const World& world) {
+void warn_no_animation_system() {
   static std::atomic<bool> warned{false};
-  if (world.find_system<AnimationSystem>() != nullptr || warned.exchange(true)) return;
+  if (warned.exchange(true)) return;
   log_warning("anim: animation components are enabled but the world has no AnimationSystem; they will not advance");
 }
 
 }  // namespace detail
+
+void detail::join_animation_system(Animator& a) {
+  if (auto* system = a.world().find_system<AnimationSystem>()) system->add(a);
+  else warn_no_animation_system();
+}
+void detail::join_animation_system(Animation& a) {
+  if (auto* system = a.world().find_system<AnimationSystem>()) system->add(a);
+  else warn_no_animation_system();
+}
+void detail::leave_animation_system(Animator& a) {
+  if (auto* system = a.world().find_system<AnimationSystem>()) system->remove(a);
+}
+void detail::leave_animation_system(Animation& a) {
+  if (auto* system = a.world().find_system<AnimationSystem>()) system->remove(a);
+}
 
 }  // namespace hv

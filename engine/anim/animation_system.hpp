@@ -4,9 +4,12 @@
 // then, if apply_root_motion is on, hand the root motion to the object's on_animator_move hooks, or
 // apply it to the transform when no enabled behaviour there takes it. Then every active and enabled
 // clip player (Animation) advances. Both use the frame's scaled time.
+// The system keeps its own lists: animators and clip players join it in on_enable and leave in
+// on_disable or when marked for destroy; a system made after them adopts the enabled ones.
 
 #include <vector>
 
+#include "engine/core/component_list.hpp"
 #include "engine/core/world.hpp"
 
 namespace hv {
@@ -24,16 +27,30 @@ public:
 
   void on_animate(float dt) override;
 
+  /// The components call these from their enable and disable hooks.
+  void add(Animator& a);
+  void remove(Animator& a);
+  void add(Animation& a);
+  void remove(Animation& a);
+
 private:
   World& m_world;
-  // Kept between frames so that a running scene allocates nothing here.
-  std::vector<Animator*> m_animators;
-  std::vector<Animation*> m_players;
+  ComponentList<Animator> m_animators;
+  ComponentList<Animation> m_players;
+  // This frame's members: hooks called from the loop may change the lists. Kept so a running
+  // scene allocates nothing here.
+  std::vector<Animator*> m_animator_frame;
+  std::vector<Animation*> m_player_frame;
 };
 
 namespace detail {
 /// Logs once per program that animation components exist in a world with no AnimationSystem.
-void warn_if_no_animation_system(const World& world);
+void warn_no_animation_system();
+/// A component joins its world's AnimationSystem (or warns once that there is none), or leaves it.
+void join_animation_system(Animator& a);
+void join_animation_system(Animation& a);
+void leave_animation_system(Animator& a);
+void leave_animation_system(Animation& a);
 }  // namespace detail
 
 }  // namespace hv

@@ -321,9 +321,12 @@ void Animator::apply_builtin_root_motion() {
   if (m_delta_rotation != k_identity) t.set_rotation(t.rotation() * m_delta_rotation);
 }
 
-void Animator::on_enable() { detail::warn_if_no_animation_system(world()); }
+void Animator::on_enable() { detail::join_animation_system(*this); }
+
+void Animator::on_marked_for_destroy() { detail::leave_animation_system(*this); }
 
 void Animator::on_disable() {
+  detail::leave_animation_system(*this);
   m_delta_position = k_zero3;
   m_delta_rotation = k_identity;
   m_velocity = k_zero3;

@@ -87,6 +87,7 @@ public:
 
   void on_enable() override;
   void on_disable() override;
+  void on_marked_for_destroy() override;
 
   static void describe(Describer<Animator>& d) {
     d.field("controller", &Animator::controller);

@@ -23,6 +23,8 @@ class Transform;
 class World;
 class Collider;
 struct ClassInfo;
+template <class T>
+class ComponentList;
 
 /// Bits of the per-frame hooks a class overrides; only those behaviours are ticked.
 enum HookBits : std::uint32_t {
@@ -67,6 +69,8 @@ public:
 private:
   friend class GameObject;
   friend class World;
+  template <class T>
+  friend class ComponentList;
 
   GameObject* m_object = nullptr;
   const ClassInfo* m_class = nullptr;
@@ -77,6 +81,8 @@ private:
   bool m_was_enabled = false;  // last "active and enabled" state the hooks were told about
   bool m_start_queued = false;
   bool m_destroy_hooks_done = false;
+  std::int32_t m_list_slot = -1;      // index in the one system list that holds it (component_list.hpp)
+  std::uint32_t m_scene_order = ~0u;  // index in the world's scene order, as of its last rebuild
 };
 
 /// Base of the game's classes. Every hook is an empty virtual: override only what you need.

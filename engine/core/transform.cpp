@@ -8,6 +8,19 @@
 
 namespace hv {
 
+Transform::~Transform() {
+  if (!m_moved_listed) return;
+  std::vector<Transform*>& moved = m_object->world().m_moved;
+  if (auto at = std::find(moved.begin(), moved.end(), this); at != moved.end()) moved.erase(at);
+}
+
+void Transform::watched_write() {
+  ++s_watched_write_serial;
+  if (m_moved_listed) return;
+  m_moved_listed = true;
+  m_object->world().m_moved.push_back(this);
+}
+
 Vec3 Transform::position() const {
   if (m_parent == nullptr) return m_local_position;
   return m_parent->transform_point(m_local_position);

@@ -19,6 +19,7 @@ enum class Space { self, world };
 class Transform {
 public:
   explicit Transform(GameObject& owner) : m_object(&owner) {}
+  ~Transform();
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -94,7 +95,9 @@ public:
   static std::uint64_t global_write_serial() { return s_global_write_serial; }
   /// Marks this transform as one whose pose a module mirrors (an entry's own transform or one of
   /// its ancestors). Marks are never taken back: a stale one costs a needless sync, never a missed one.
+  /// A write to a watched transform also puts it once on its world's moved list (World::moved_transforms).
   void watch() const { m_watched = true; }
+  bool watched() const { return m_watched; }
   /// Bumped only by writes to watched transforms: a module that mirrors few of many moving
   /// transforms (physics beside scanners turning every frame) syncs only when one of its own moved.
   static std::uint64_t watched_write_serial() { return s_watched_write_serial; }
@@ -104,8 +107,9 @@ private:
   void touch() {
     ++m_write_serial;
     ++s_global_write_serial;
-    if (m_watched) ++s_watched_write_serial;
+    if (m_watched) watched_write();
   }
+  void watched_write();
   // Per thread: transforms belong to the game thread, and a counter per thread needs no atomics.
   static inline thread_local std::uint64_t s_global_write_serial = 0;
   static inline thread_local std::uint64_t s_watched_write_serial = 0;
@@ -118,6 +122,7 @@ private:
   Vec3 m_local_scale{1.0f};
   std::uint64_t m_write_serial = 0;
   mutable bool m_watched = false;
+  bool m_moved_listed = false;  // on the world's moved list
 };
 
 }  // namespace hv

@@ -141,6 +141,7 @@ void World::run_phase(std::uint32_t hook) {
 void World::collect(GameObject& object, bool) const {
   m_order.push_back(&object);
   for (const auto& c : object.m_components) {
+    c->m_scene_order = static_cast<std::uint32_t>(m_components_order.size());
     m_components_order.push_back(c.get());
     if (!c->is_behaviour()) continue;
     auto* b = static_cast<Behaviour*>(c.get());
@@ -154,6 +155,7 @@ void World::collect(GameObject& object, bool) const {
 void World::rebuild_order() const {
   if (!m_structure_dirty) return;
   m_structure_dirty = false;
+  ++m_structure_epoch;
   m_order.clear();
   m_components_order.clear();
   m_fixed_list.clear();
@@ -274,6 +276,11 @@ std::string object_path(const GameObject& object) {
     path += *it;
   }
   return path;
+}
+
+void World::clear_moved_transforms() {
+  for (Transform* t : m_moved) t->m_moved_listed = false;
+  m_moved.clear();
 }
 
 std::size_t World::root_index_among_namesakes(const GameObject& root) const {
@@ -595,6 +602,8 @@ void World::run_removals() {
 }
 
 void World::free_destroyed() {
+  // Nothing was destroyed since the last pass: no walk over the objects at all.
+  if (!m_has_destroyed) return;
   // Hooks may destroy more; repeat until a round finds nothing new.
   for (int round = 0; m_has_destroyed && round < 100; ++round) {
     m_has_destroyed = false;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -154,6 +155,15 @@ public:
   void find_objects_of_class(std::string_view class_name, std::vector<Component*>& out) const;
   /// Every live game object in scene order, active or not (not templates).
   const std::vector<GameObject*>& objects() const;
+  /// Bumped whenever the scene order is rebuilt (objects or components created, destroyed or moved
+  /// in the hierarchy); reading it brings the order up to date. Systems' lists re-sort when it moves.
+  std::uint64_t structure_epoch() const {
+    rebuild_order();
+    return m_structure_epoch;
+  }
+  /// A component's place in scene order as of the last rebuild (read structure_epoch() first);
+  /// members of systems' lists are always in the running scenes, so theirs is current.
+  static std::uint32_t scene_order(const Component& c) { return c.m_scene_order; }
 
   // ---- Delayed calls and routines ----
   /// Calls `target`'s described method `method` (no argument) after `delay` scaled seconds.
@@ -238,6 +248,11 @@ public:
   bool frozen(const GameObject& object) const;
   /// Index of a root among the roots of its scene that share its name (for object paths).
   std::size_t root_index_among_namesakes(const GameObject& root) const;
+  /// Watched transforms (Transform::watch) written since the list was last cleared, each once, in the
+  /// order of their first write. A freed transform leaves the list. One module mirrors poses (physics):
+  /// it reads the list before a sync and clears it, so a sync costs what moved, not what exists.
+  std::span<Transform* const> moved_transforms() const { return m_moved; }
+  void clear_moved_transforms();
 
 private:
   friend class GameObject;
@@ -319,6 +334,7 @@ private:
   std::vector<int> m_scene_load_log;
 
   mutable bool m_structure_dirty = true;
+  mutable std::uint64_t m_structure_epoch = 1;
   mutable std::vector<GameObject*> m_order;
   mutable std::vector<Component*> m_components_order;
   mutable std::vector<Behaviour*> m_fixed_list, m_update_list, m_late_list;
@@ -336,6 +352,8 @@ private:
   // Objects whose active-in-hierarchy flag changed and whose hooks are still to run; nested
   // activations push above the range of the one that is running.
   std::vector<Ref<GameObject>> m_activation;
+
+  std::vector<Transform*> m_moved;
 
   std::vector<System*> m_systems;
   std::unique_ptr<SceneSource> m_scene_source;

@@ -1,5 +1,7 @@
 // Ray casts, sphere casts and sphere overlaps. None allocates: Bullet's broadphase ray walk keeps its
 // stack, compounds are built without child trees, and the scratch lists here are reused.
+// Casts walk the broadphase themselves (as btCollisionWorld::rayTest does) so that each leaf of a
+// compound is seen on its own, and a leaf the query starts inside is dropped before its narrow phase.
 
 #include <algorithm>
 #include <cmath>
@@ -127,10 +129,46 @@ struct OverlapCollector final : btDbvt::ICollide {
   }
 };
 
+// Whether a point lies strictly inside a convex leaf shape placed at `pose`. Bullet never reports a ray
+// that starts inside a sphere, box or capsule, so such a leaf is skipped before its narrow phase runs.
+bool point_inside(const btCollisionShape& shape, const btTransform& pose, const btVector3& point) {
+  const btVector3 local = pose.invXform(point);
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      return std::fabs(local.x()) < half.x() && std::fabs(local.y()) < half.y() && std::fabs(local.z()) < half.z();
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btScalar r = static_cast<const btSphereShape&>(shape).getRadius();
+      return local.length2() < r * r;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      const int axis = capsule.getUpAxis();
+      btVector3 d = local;
+      d[axis] -= std::clamp(local[axis], -capsule.getHalfHeight(), capsule.getHalfHeight());
+      return d.length2() < capsule.getRadius() * capsule.getRadius();
+    }
+    default: return false;
+  }
+}
+
+// Fills the inverse direction and signs Bullet's broadphase walk reads, as its own ray callbacks do.
+void prepare_walk(btBroadphaseRayCallback& walk, const btVector3& from, const btVector3& to) {
+  btVector3 dir = to - from;
+  dir = dir.fuzzyZero() ? btVector3(0, 0, 0) : dir.normalized();
+  for (int i = 0; i < 3; ++i) {
+    walk.m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+    walk.m_signs[i] = walk.m_rayDirectionInverse[i] < 0.0f;
+  }
+  walk.m_lambda_max = dir.dot(to - from);
+}
+
 struct RayCallback final : btCollisionWorld::RayResultCallback {
   const PhysicsWorld::Impl& impl;
   int layer_mask;
   std::int32_t entry = -1;
+  std::int32_t testing = -1;  // the entry whose leaf is being tested now
   btVector3 normal;
 
   RayCallback(const PhysicsWorld::Impl& i, int layers, int groups) : impl(i), layer_mask(layers) {
@@ -141,9 +179,16 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
   }
+  /// A hit found by the engine's own test, in world terms.
+  void report(const btCollisionObject* object, btScalar fraction, const btVector3& world_normal) {
+    if (!(fraction < m_closestHitFraction) || testing < 0 || !impl.layer_ok(testing, layer_mask)) return;
+    m_closestHitFraction = fraction;
+    m_collisionObject = object;
+    entry = testing;
+    normal = world_normal;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-    const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
-    const std::int32_t ci = impl.entry_of(r.m_collisionObject, child);
+    const std::int32_t ci = testing;
     // The layer is checked on hits only: reading it for every candidate would cost more than the test.
     if (ci < 0 || !impl.layer_ok(ci, layer_mask)) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
@@ -162,33 +207,136 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   }
 };
 
+// The broadphase walk of a ray: each candidate leaf (a standalone object, or one child of a body's
+// compound) is skipped when the ray starts inside it, and tested by Bullet otherwise.
+struct RayWalk final : btBroadphaseRayCallback {
+  const PhysicsWorld::Impl& impl;
+  RayCallback& result;
+  btTransform from, to;
+
+  RayWalk(const PhysicsWorld::Impl& i, RayCallback& r, const btVector3& a, const btVector3& b)
+      : impl(i), result(r), from(btQuaternion::getIdentity(), a), to(btQuaternion::getIdentity(), b) {
+    prepare_walk(*this, a, b);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == 0.0f) return false;
+    if (!result.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (object->getUserIndex() >= 0) {
+      test(object, *object->getCollisionShape(), object->getWorldTransform(), object->getUserIndex());
+      return true;
+    }
+    const BodyEntry& b = impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
+    for (std::size_t i = 0; i < b.children.size(); ++i)
+      test(object, *b.compound->getChildShape(static_cast<int>(i)),
+           object->getWorldTransform() * b.compound->getChildTransform(static_cast<int>(i)), b.children[i]);
+    return true;
+  }
+  void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
+    result.testing = ci;
+    // Boxes (every crate, wall and creature body) get an exact slab test, which also finds nothing
+    // from inside; Bullet's general convex cast costs ten times as much and finds the same face.
+    if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      ray_box(object, static_cast<const btBoxShape&>(shape), pose);
+      return;
+    }
+    if (point_inside(shape, pose, from.getOrigin())) return;
+    btCollisionWorld::rayTestSingle(from, to, object, &shape, pose, result);
+  }
+  void ray_box(const btCollisionObject* object, const btBoxShape& box, const btTransform& pose) {
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btVector3 a = pose.invXform(from.getOrigin());
+    const btVector3 d = pose.getBasis().transpose() * (to.getOrigin() - from.getOrigin());
+    btScalar enter = 0.0f, leave = 1.0f;
+    int axis = -1;
+    btScalar side = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+      if (std::fabs(d[i]) < 1e-12f) {
+        if (a[i] < -half[i] || a[i] > half[i]) return;
+        continue;
+      }
+      const btScalar inv = 1.0f / d[i];
+      btScalar t0 = (-half[i] - a[i]) * inv, t1 = (half[i] - a[i]) * inv;
+      btScalar s = -1.0f;  // the face the ray enters through
+      if (t0 > t1) {
+        std::swap(t0, t1);
+        s = 1.0f;
+      }
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+        side = s;
+      }
+      leave = std::min(leave, t1);
+      if (enter > leave) return;
+    }
+    if (axis < 0) return;  // starts inside (already skipped) or on the surface
+    btVector3 n(0, 0, 0);
+    n[axis] = side;
+    result.report(object, enter, pose.getBasis() * n);
+  }
+};
+
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   const PhysicsWorld::Impl& impl;
   int layer_mask;
-  const std::vector<std::int32_t>& skip;
   std::int32_t entry = -1;
+  std::int32_t testing = -1;  // the entry whose leaf is being tested now
   btVector3 point, normal;
 
-  SweepCallback(const PhysicsWorld::Impl& i, int layers, int groups, const std::vector<std::int32_t>& s)
-      : impl(i), layer_mask(layers), skip(s) {
+  SweepCallback(const PhysicsWorld::Impl& i, int layers, int groups) : impl(i), layer_mask(layers) {
     m_collisionFilterMask = groups;
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-    // Bullet reports a sweep that starts inside a shape at fraction 0; those colliders are skipped
-    // (all of them are in `skip` already, this also drops grazing starts).
+    // Bullet reports a sweep that starts inside a shape at fraction 0; the walk has skipped those
+    // already, this drops grazing starts.
     if (r.m_hitFraction <= 1e-7f) return m_closestHitFraction;
-    const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
-    const std::int32_t ci = impl.entry_of(r.m_hitCollisionObject, child);
+    const std::int32_t ci = testing;
     if (ci < 0 || !impl.layer_ok(ci, layer_mask)) return m_closestHitFraction;
-    if (std::find(skip.begin(), skip.end(), ci) != skip.end()) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     entry = ci;
     point = r.m_hitPointLocal;
     normal = normal_in_world ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     return r.m_hitFraction;
+  }
+};
+
+// The broadphase walk of a sphere cast: a leaf the sphere overlaps at its start is skipped by an exact
+// analytic test before Bullet's narrow phase (which would run GJK and EPA on a start inside it).
+struct SweepWalk final : btBroadphaseRayCallback {
+  const PhysicsWorld::Impl& impl;
+  SweepCallback& result;
+  const btConvexShape& cast;
+  btTransform from, to;
+  Vec3 center;
+  float radius;
+
+  SweepWalk(const PhysicsWorld::Impl& i, SweepCallback& r, const btConvexShape& shape, const btTransform& a,
+            const btTransform& b, float rad)
+      : impl(i), result(r), cast(shape), from(a), to(b), center(from_bt(a.getOrigin())), radius(rad) {
+    prepare_walk(*this, a.getOrigin(), b.getOrigin());
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == 0.0f) return false;
+    if (!result.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (object->getUserIndex() >= 0) {
+      test(object, *object->getCollisionShape(), object->getWorldTransform(), object->getUserIndex());
+      return true;
+    }
+    const BodyEntry& b = impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
+    for (std::size_t i = 0; i < b.children.size(); ++i)
+      test(object, *b.compound->getChildShape(static_cast<int>(i)),
+           object->getWorldTransform() * b.compound->getChildTransform(static_cast<int>(i)), b.children[i]);
+    return true;
+  }
+  void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
+    if (sphere_touches(shape, pose, center, radius)) return;
+    result.testing = ci;
+    btCollisionWorld::objectQuerySingle(&cast, from, to, object, &shape, pose, result, 0.0f);
   }
 };
 
@@ -234,7 +382,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
   impl.sync();
   const btVector3 from = to_bt(origin), to = to_bt(origin + unit * length);
   RayCallback callback(impl, layer_mask, query_groups(triggers));
-  impl.dynamics.rayTest(from, to, callback);
+  RayWalk walk(impl, callback, from, to);
+  impl.broadphase.rayTest(from, to, walk);
   if (callback.entry < 0) return false;
   const float distance = callback.m_closestHitFraction * length;
   impl.fill_hit(hit, callback.entry, origin + unit * distance, from_bt(callback.normal), distance);
@@ -248,13 +397,14 @@ bool PhysicsWorld::spherecast(Vec3 origin, float radius, Vec3 direction, Raycast
   if (!valid_cast(direction, max_distance, unit, length) || !(radius > 0.0f) || !std::isfinite(radius)) return false;
   Impl& impl = *m_impl;
   impl.sync();
-  const int groups = query_groups(triggers);
-  impl.collect_overlaps(origin, radius, layer_mask, groups, impl.overlap_scratch);
   impl.cast_sphere.setUnscaledRadius(radius);
   const btTransform from(btQuaternion::getIdentity(), to_bt(origin));
   const btTransform to(btQuaternion::getIdentity(), to_bt(origin + unit * length));
-  SweepCallback callback(impl, layer_mask, groups, impl.overlap_scratch);
-  impl.dynamics.convexSweepTest(&impl.cast_sphere, from, to, callback);
+  SweepCallback callback(impl, layer_mask, query_groups(triggers));
+  SweepWalk walk(impl, callback, impl.cast_sphere, from, to, radius);
+  btVector3 aabb_min, aabb_max;
+  impl.cast_sphere.getAabb(btTransform::getIdentity(), aabb_min, aabb_max);
+  impl.broadphase.rayTest(from.getOrigin(), to.getOrigin(), walk, aabb_min, aabb_max);
   if (callback.entry < 0) return false;
   impl.fill_hit(hit, callback.entry, from_bt(callback.point), from_bt(callback.normal),
                 callback.m_closestHitFraction * length);

@@ -44,15 +44,52 @@ btMatrix3x3 basis_from(Vec3 x, Vec3 z_hint) {
 
 }  // namespace
 
+void PhysicsWorld::Impl::queue_moved(const Transform& t) {
+  // Only watched transforms can carry an entry or lie on an entry's chain; the rest of a subtree is skipped.
+  if (!t.watched()) return;
+  const GameObject& object = t.game_object();
+  for (std::size_t i = 0; i < object.component_count(); ++i) {
+    Component& c = object.component(i);
+    // The class's description tells the kinds apart without a dynamic_cast (the hot path of a moving crowd).
+    const ClassInfo* info = &c.class_info();
+    if (info == collider_classes[0] || info == collider_classes[1] || info == collider_classes[2] ||
+        info == collider_classes[3]) {
+      auto* collider = static_cast<Collider*>(&c);
+      if (collider->m_link.world != &owner) continue;
+      ColliderEntry& e = colliders[static_cast<std::size_t>(collider->m_link.index)];
+      if (!e.sync_queued) {
+        e.sync_queued = true;
+        sync_colliders.push_back(collider->m_link.index);
+      }
+    } else if (info == rigidbody_class) {
+      auto* rb = static_cast<Rigidbody*>(&c);
+      if (rb->m_link.world != &owner) continue;
+      BodyEntry& b = bodies[static_cast<std::size_t>(rb->m_link.index)];
+      if (!b.sync_queued) {
+        b.sync_queued = true;
+        sync_bodies.push_back(rb->m_link.index);
+      }
+    }
+  }
+  for (const Transform* child : t.children()) queue_moved(*child);
+}
+
 void PhysicsWorld::Impl::sync() {
   // Only writes to the chains the entries' stamps read count: scanners and cameras turning
-  // between casts leave the mirror as it was.
-  const std::uint64_t serial = Transform::watched_write_serial();
-  if (serial == seen_serial) return;
-  seen_serial = serial;
+  // between casts leave the mirror as it was. The world lists the watched transforms written since
+  // the last sync, so only the entries on or below them are visited.
+  const std::span<Transform* const> moved = world.moved_transforms();
+  if (moved.empty()) return;
+  for (const Transform* t : moved) queue_moved(*t);
+  world.clear_moved_transforms();
+  // Entry order, as a full visit would go: the result of a sync never depends on the order of writes.
+  std::sort(sync_bodies.begin(), sync_bodies.end());
+  std::sort(sync_colliders.begin(), sync_colliders.end());
 
   // Bodies first: the children of a compound are placed relative to their body.
-  for (BodyEntry& b : bodies) {
+  for (std::int32_t bi : sync_bodies) {
+    BodyEntry& b = bodies[static_cast<std::size_t>(bi)];
+    b.sync_queued = false;
     if (b.rigidbody == nullptr) continue;
     const detail::ChainStamp stamp = detail::stamp_of(*b.transform);
     if (stamp == b.stamp) continue;
@@ -66,15 +103,16 @@ void PhysicsWorld::Impl::sync() {
     }
     if (b.in_world) dynamics.updateSingleAabb(b.body.get());
   }
+  sync_bodies.clear();
 
-  for (std::size_t i = 0; i < colliders.size(); ++i) {
-    ColliderEntry& e = colliders[i];
+  for (std::int32_t ci : sync_colliders) {
+    ColliderEntry& e = colliders[static_cast<std::size_t>(ci)];
+    e.sync_queued = false;
     if (e.collider == nullptr) continue;
     const detail::ChainStamp stamp = detail::stamp_of(*e.transform);
     if (stamp == e.stamp) continue;
     const bool reparented = stamp.identity != e.stamp.identity;
     e.stamp = stamp;
-    const auto ci = static_cast<std::int32_t>(i);
     if (reparented && resolve_body(*e.collider) != e.body) {
       reattach(ci, true);
       continue;
@@ -104,6 +142,7 @@ void PhysicsWorld::Impl::sync() {
       dirty_bodies.push_back(e.body);
     }
   }
+  sync_colliders.clear();
   for (std::int32_t bi : dirty_bodies) {
     bodies[static_cast<std::size_t>(bi)].frame_dirty = false;
     refresh_body_frame(bi);

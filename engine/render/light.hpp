@@ -38,6 +38,11 @@ public:
     return d == Vec3(0.0f) ? k_down : d;
   }
 
+  /// Joins the world's renderer while active and enabled.
+  void on_enable() override;
+  void on_disable() override;
+  void on_marked_for_destroy() override { on_disable(); }
+
   static void describe(Describer<Light>& d) {
     d.field("type", &Light::type);
     d.field("color", &Light::color);
@@ -58,6 +63,11 @@ public:
   bool fog = true;
   float fog_start = 40.0f;  ///< Distance from the camera where fog begins, world units. [Limits: >= 0]
   float fog_end = 220.0f;   ///< Distance where the fog hides everything. [Limits: > fog_start]
+
+  /// Joins the world's renderer while active and enabled.
+  void on_enable() override;
+  void on_disable() override;
+  void on_marked_for_destroy() override { on_disable(); }
 
   static void describe(Describer<Environment>& d) {
     d.field("sky_color", &Environment::sky_color);

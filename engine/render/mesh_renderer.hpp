@@ -10,6 +10,10 @@
 
 namespace hv {
 
+namespace detail {
+class ScenePass;
+}
+
 class MeshRenderer : public Component {
 public:
   std::string mesh = "box";  ///< Built-in mesh name: box, sphere, capsule, cylinder, plane, or a model name.
@@ -24,11 +28,22 @@ public:
     else materials.front() = Ref<Material>(m);
   }
 
+  /// Joins the world's renderer while active and enabled.
+  void on_enable() override;
+  void on_disable() override;
+  void on_marked_for_destroy() override { on_disable(); }
+
   static void describe(Describer<MeshRenderer>& d) {
     d.field("mesh", &MeshRenderer::mesh);
     d.field("materials", &MeshRenderer::materials);
     d.field("cast_shadows", &MeshRenderer::cast_shadows);
   }
+
+private:
+  friend class detail::ScenePass;
+  // The renderer's uploaded mesh for `mesh`, checked against the name on every use, so a renamed
+  // mesh is looked up again and a frame does no search.
+  mutable const void* m_gpu_mesh = nullptr;
 };
 
 }  // namespace hv

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/transform.hpp"
+#include "engine/render/detail/render_lists.hpp"
 
 namespace hv {
 
@@ -12,6 +13,16 @@ void ParticleEffect::on_enable() {
   const auto cap = static_cast<std::size_t>(std::clamp(max_particles, 1, 4096));
   if (m_particles.capacity() < cap) m_particles.reserve(cap);
   if (m_random == 0) m_random = 0x9E3779B9u ^ (slot() * 2654435761u) ^ 1u;
+  if (auto* l = detail::render_lists(world())) l->effects.add(*this);
+}
+
+void ParticleEffect::on_disable() {
+  clear();
+  if (auto* l = detail::render_lists(world())) l->effects.remove(*this);
+}
+
+void ParticleEffect::on_marked_for_destroy() {
+  if (auto* l = detail::render_lists(world())) l->effects.remove(*this);
 }
 
 void ParticleEffect::clear() {

@@ -50,8 +50,10 @@ public:
   Vec4 color_of(const Particle& p) const;
   float size_of(const Particle& p) const;
 
+  /// Joins the world's renderer (which advances and draws it) while active and enabled.
   void on_enable() override;
-  void on_disable() override { clear(); }
+  void on_disable() override;
+  void on_marked_for_destroy() override;
 
   static void describe(Describer<ParticleEffect>& d) {
     d.field("rate", &ParticleEffect::rate).at_least(0);

@@ -6,6 +6,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/detail/gl.hpp"
+#include "engine/render/detail/render_lists.hpp"
 #include "engine/render/detail/scene_pass.hpp"
 #include "engine/render/detail/ui_pass.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -14,6 +15,7 @@ namespace hv {
 
 struct Renderer::Impl {
   RendererSettings settings;
+  detail::RenderLists lists;
   detail::ScenePass scene;
   detail::UiPass ui;
   // The frame is drawn into a framebuffer of our own and copied to the window, so screenshots can
@@ -22,6 +24,15 @@ struct Renderer::Impl {
   int width = 0, height = 0;
   bool drawn = false;
   RenderStats stats;
+  // Two timer queries in turn, so reading one never waits for the frame being drawn.
+  GLuint queries[2] = {0, 0};
+  bool query_started[2] = {false, false};
+  int query_next = 0;
+  float gpu_ms = 0.0f;
+
+  ~Impl() {
+    if (queries[0] != 0) glDeleteQueries(2, queries);
+  }
 
   bool make_frame(int w, int h) {
     frame_color = gl::make_renderbuffer();
@@ -44,7 +55,49 @@ struct Renderer::Impl {
   }
 };
 
-Renderer::Renderer(World& world, std::unique_ptr<Impl> impl) : m_world(world), m_impl(std::move(impl)) { world.add_system(*this); }
+namespace {
+template <class T>
+void adopt(const World& world, ComponentList<T>& list) {
+  std::vector<T*> enabled;
+  world.find_objects_of_type<T>(enabled);
+  for (T* c : enabled) list.add(*c);
+}
+}  // namespace
+
+Renderer::Renderer(World& world, std::unique_ptr<Impl> impl) : m_world(world), m_impl(std::move(impl)) {
+  world.add_system(*this);
+  // What was enabled before the renderer existed.
+  adopt(world, m_impl->lists.meshes);
+  adopt(world, m_impl->lists.effects);
+  adopt(world, m_impl->lists.lights);
+  adopt(world, m_impl->lists.environments);
+}
+
+detail::RenderLists& Renderer::lists() const { return m_impl->lists; }
+
+detail::RenderLists* detail::render_lists(const World& world) {
+  Renderer* r = world.find_system<Renderer>();
+  return r != nullptr ? &r->lists() : nullptr;
+}
+
+void MeshRenderer::on_enable() {
+  if (auto* l = detail::render_lists(world())) l->meshes.add(*this);
+}
+void MeshRenderer::on_disable() {
+  if (auto* l = detail::render_lists(world())) l->meshes.remove(*this);
+}
+void Light::on_enable() {
+  if (auto* l = detail::render_lists(world())) l->lights.add(*this);
+}
+void Light::on_disable() {
+  if (auto* l = detail::render_lists(world())) l->lights.remove(*this);
+}
+void Environment::on_enable() {
+  if (auto* l = detail::render_lists(world())) l->environments.add(*this);
+}
+void Environment::on_disable() {
+  if (auto* l = detail::render_lists(world())) l->environments.remove(*this);
+}
 
 Renderer::~Renderer() { m_world.remove_system(*this); }
 
@@ -77,13 +130,33 @@ int Renderer::width() const { return m_impl->width; }
 int Renderer::height() const { return m_impl->height; }
 const RenderStats& Renderer::stats() const { return m_impl->stats; }
 
-void Renderer::on_animate(float dt) { m_impl->scene.animate(m_world, dt); }
+void Renderer::on_animate(float dt) { m_impl->scene.animate(m_world, m_impl->lists, dt); }
 
 void Renderer::on_render() { render(true); }
 
 void Renderer::render(bool present) {
   Impl& r = *m_impl;
   r.stats = {};
+  if (r.queries[0] == 0) glGenQueries(2, r.queries);
+  const int q = r.query_next;
+  r.query_next = 1 - q;
+  if (r.query_started[q]) {
+    GLint available = 0;
+    glGetQueryObjectiv(r.queries[q], GL_QUERY_RESULT_AVAILABLE, &available);
+    if (available != 0) {
+      GLuint64 ns = 0;
+      glGetQueryObjectui64v(r.queries[q], GL_QUERY_RESULT, &ns);
+      r.gpu_ms = static_cast<float>(static_cast<double>(ns) * 1e-6);
+    }
+  }
+  // A query whose result has not come back is begun again only once it has (GL forbids reusing it).
+  GLint free_to_use = 1;
+  if (r.query_started[q]) glGetQueryObjectiv(r.queries[q], GL_QUERY_RESULT_AVAILABLE, &free_to_use);
+  const bool timing = free_to_use != 0;
+  if (timing) {
+    glBeginQuery(GL_TIME_ELAPSED, r.queries[q]);
+    r.query_started[q] = true;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, r.frame_fbo.id());
   glViewport(0, 0, r.width, r.height);
   const Camera* camera = Camera::main(m_world);
@@ -94,7 +167,7 @@ void Renderer::render(bool present) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (camera != nullptr) {
-    r.scene.draw(m_world, *camera, r.frame_fbo.id(), r.width, r.height, r.stats);
+    r.scene.draw(m_world, r.lists, *camera, r.frame_fbo.id(), r.width, r.height, r.stats);
     const float aspect = static_cast<float>(r.width) / static_cast<float>(r.height);
     const Mat4 view_proj = camera->projection_matrix(aspect) * camera->view_matrix();
     r.ui.draw_world(m_world, view_proj, camera->transform().rotation(), camera->transform().position(), r.stats);
@@ -106,8 +179,11 @@ void Renderer::render(bool present) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
+  if (timing) glEndQuery(GL_TIME_ELAPSED);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
+
+float Renderer::gpu_milliseconds() const { return m_impl->gpu_ms; }
 
 void Renderer::overlay_rect(Vec2 min, Vec2 max, Vec4 color, std::string_view sprite) { m_impl->ui.overlay_rect(min, max, color, sprite); }
 

@@ -21,6 +21,14 @@
 //      (the minimap). Filled images: Horizontal fills from the left (fill_origin 0) or the right
 //      (1); Vertical from the bottom (0) or the top (1); Radial360 clockwise from the bottom (0),
 //      right (1), top (2) or left (3).
+// How it draws many small meshes cheaply (the picture is the same as drawing each on its own):
+//   - opaque meshes go in runs of one mesh, level of detail and look (texture, unlit, smoothness,
+//     tiling), each run one instanced draw carrying every copy's matrices and material colour;
+//   - a mesh whose radius covers under 40 pixels (or shadow texels) uses a clustered copy with cells
+//     of a tenth of its radius, under 10 pixels one with cells of a quarter;
+//   - shadow casters are culled to the light's view, and the shadow map is drawn again only when
+//     the light's view or a caster changed;
+//   - it draws only what is in its own lists: components join while active and enabled.
 // The renderer also advances particle effects in step 7 (on_animate) by the scaled frame time.
 // Once the scene's meshes and textures have been drawn once, a frame allocates nothing.
 
@@ -35,8 +43,14 @@
 
 namespace hv {
 
+namespace detail {
+struct RenderLists;
+}
+
 struct RendererSettings {
-  int shadow_map_size = 2048;     ///< Texels per side; 0 turns shadows off. [Limits: 0 or 256..8192]
+  /// Most texels per side; 0 turns shadows off. The map is sized to the frame up to this: about 1.4
+  /// texels per pixel row, in powers of two (1,024 for 720 rows). [Limits: 0 or 256..8192]
+  int shadow_map_size = 2048;
   float shadow_distance = 60.0f;  ///< Shadows cover this far from the camera, world units. [Limits: > 0]
   bool show_shortcuts = true;     ///< Buttons with a shortcut key show its name.
   std::filesystem::path font = Font::default_path();
@@ -51,6 +65,8 @@ struct RenderStats {
   int ui_quads = 0;       ///< Screen UI quads and glyphs.
   int world_ui_quads = 0; ///< Quads and glyphs of world-space canvases.
   int draw_calls = 0;
+  int vertices = 0;         ///< Mesh vertices run through the main view (each instance counts).
+  int shadow_vertices = 0;  ///< Mesh vertices run through the shadow map.
 };
 
 class Renderer final : public System {
@@ -91,6 +107,12 @@ public:
   /// Writes the last frame as a PNG; false with "FILE: why" in `error`.
   bool save_screenshot(const std::filesystem::path& file, std::string& error) const;
   const RenderStats& stats() const;
+  /// GPU time of a recent frame's drawing in milliseconds, from a timer query read without waiting
+  /// (a frame or two old); 0 until one has come back or where the driver has no timer queries.
+  float gpu_milliseconds() const;
+
+  /// What it draws: the enabled mesh renderers, effects, lights and environments (render_lists.hpp).
+  detail::RenderLists& lists() const;
 
 private:
   struct Impl;

@@ -61,4 +61,14 @@ Vec2 Canvas::screen() const {
 float Canvas::scale_factor() const { return scale_factor(screen()); }
 Vec2 Canvas::size() const { return size(screen()); }
 
+void Canvas::on_enable() {
+  if (UiSystem* ui = world().find_system<UiSystem>()) ui->add(*this);
+}
+
+void Canvas::on_disable() {
+  if (UiSystem* ui = world().find_system<UiSystem>()) ui->remove(*this);
+}
+
+void Canvas::on_marked_for_destroy() { on_disable(); }
+
 }  // namespace hv

@@ -55,6 +55,11 @@ public:
   /// given camera rotation when the canvas is a billboard.
   Mat4 canvas_to_world(Quat camera_rotation) const;
 
+  /// A canvas joins its world's UiSystem while active and enabled (the renderer draws that list).
+  void on_enable() override;
+  void on_disable() override;
+  void on_marked_for_destroy() override;
+
   static void describe(Describer<Canvas>& d) {
     d.field("reference_resolution", &Canvas::reference_resolution);
     d.field("match_width_or_height", &Canvas::match_width_or_height).range(0, 1);

@@ -11,6 +11,11 @@ class Graphic : public Component {
 public:
   Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};  ///< RGBA, each 0..1; alpha does not change hit testing.
   bool raycast_target = true;          ///< Whether pointer events stop here (and reach its handlers).
+
+  /// A graphic joins its world's UiSystem while active and enabled (pointer hits test that list).
+  void on_enable() override;
+  void on_disable() override;
+  void on_marked_for_destroy() override;
 };
 
 }  // namespace hv

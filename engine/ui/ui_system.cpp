@@ -18,6 +18,12 @@ UiSystem::UiSystem(World& world) : m_world(world) {
   std::vector<Button*> existing;
   world.find_objects_of_type<Button>(existing);
   for (Button* b : existing) add_button(*b);
+  std::vector<Canvas*> canvases;
+  world.find_objects_of_type<Canvas>(canvases);
+  for (Canvas* c : canvases) m_canvases.add(*c);
+  std::vector<Graphic*> graphics;
+  world.find_objects_of_type<Graphic>(graphics);
+  for (Graphic* g : graphics) m_graphic_list.add(*g);
 }
 
 UiSystem::~UiSystem() { m_world.remove_system(*this); }
@@ -41,7 +47,8 @@ Vec2 UiSystem::canvas_to_screen(const Canvas& canvas, Vec2 canvas_point) const {
 // ---- Hit testing ----
 
 Graphic* UiSystem::topmost(Vec2 point, bool screen_point) {
-  m_world.find_objects_of_type<Graphic>(m_graphics);  // active and enabled, in scene order
+  const std::vector<Graphic*>& graphics = m_graphic_list.ordered(m_world);  // active and enabled, in scene order
+  m_graphics.assign(graphics.begin(), graphics.end());
   Graphic* best = nullptr;
   int best_order = 0;
   for (Graphic* g : m_graphics) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/component_list.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/button.hpp"
@@ -71,6 +72,13 @@ public:
   /// Buttons join while active and enabled (for their shortcuts).
   void add_button(Button& button);
   void remove_button(Button& button);
+  /// Canvases and graphics join while active and enabled; a system made later adopts the enabled ones.
+  void add(Canvas& canvas) { m_canvases.add(canvas); }
+  void remove(Canvas& canvas) { m_canvases.remove(canvas); }
+  void add(Graphic& graphic) { m_graphic_list.add(graphic); }
+  void remove(Graphic& graphic) { m_graphic_list.remove(graphic); }
+  /// Active and enabled canvases, in scene order (the renderer draws from it).
+  const std::vector<Canvas*>& canvases() { return m_canvases.ordered(m_world); }
 
 private:
   struct Queued {
@@ -100,6 +108,8 @@ private:
   std::vector<Queued> m_queue;
   std::vector<Queued> m_running;
   std::vector<Graphic*> m_graphics;
+  ComponentList<Canvas> m_canvases;
+  ComponentList<Graphic> m_graphic_list;
 };
 
 }  // namespace hv

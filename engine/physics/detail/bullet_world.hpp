@@ -10,9 +10,10 @@
 // - Sizes are baked into the leaf shapes in world units (scale included); shapes are resized in place,
 //   so a collider that shrinks every step allocates nothing.
 // - Each entry remembers a stamp of its transform chain (the sum of write serials and the chain's identity);
-//   taking a stamp marks the chain watched, and a sync compares stamps only when
-//   Transform::watched_write_serial() moved since the last one, so writes to transforms no entry
-//   depends on (a scanner turning between its casts) cost no sync at all.
+//   taking a stamp marks the chain watched. The world lists the watched transforms written since the
+//   last sync (World::moved_transforms); a sync compares the stamps of the entries on or below those
+//   only, so writes to transforms no entry depends on (a scanner turning between its casts) cost no
+//   sync at all, and one moved object costs one entry, not a visit of every body.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/mesh.hpp"
@@ -95,6 +97,7 @@ struct ColliderEntry {
   std::int32_t child = -1;  // index in that body's compound
   Placement placement = Placement::none;
   ChainStamp stamp;
+  bool sync_queued = false;  // on sync_colliders
   Vec3 scale{1.0f};  // lossy scale the shape is sized for
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // standalone only
@@ -111,6 +114,7 @@ struct BodyEntry {
   ChainStamp stamp;
   bool in_world = false;
   bool frame_dirty = false;
+  bool sync_queued = false;  // on sync_bodies
   bool mass_warned = false;
   // Settings as last handed to Bullet.
   bool kinematic = false;
@@ -184,6 +188,7 @@ struct PhysicsWorld::Impl {
   btBvhTriangleMeshShape* mesh_shape(const MeshData& mesh);
 
   // Steps (step.cpp).
+  void queue_moved(const Transform& t);
   void sync();
   void step(float dt);
   void apply_settings(detail::BodyEntry& b, float dt);
@@ -226,10 +231,10 @@ struct PhysicsWorld::Impl {
   std::vector<std::int32_t> free_joints;
   std::size_t pending_joints = 0;
 
-  std::uint64_t seen_serial = ~std::uint64_t{0};
 
   // Reused every step or query, so neither allocates once sized.
   std::vector<std::int32_t> dirty_bodies;
+  std::vector<std::int32_t> sync_bodies, sync_colliders;  // entries below moved transforms
   std::vector<std::pair<std::uint32_t, std::int32_t>> write_order;  // (depth, body)
   std::vector<detail::TriggerPair> pairs, current_pairs;
   std::vector<detail::TriggerEvent> events;
@@ -237,6 +242,12 @@ struct PhysicsWorld::Impl {
   std::vector<std::int32_t> orphans;
   btAlignedObjectArray<const btDbvtNode*> node_stack;
   btSphereShape cast_sphere{0.5f};
+  // The descriptions of the physics classes (every collider kind is final).
+  const ClassInfo* collider_classes[4] = {&ClassRegistry::instance().info_for<BoxCollider>(),
+                                          &ClassRegistry::instance().info_for<SphereCollider>(),
+                                          &ClassRegistry::instance().info_for<CapsuleCollider>(),
+                                          &ClassRegistry::instance().info_for<MeshCollider>()};
+  const ClassInfo* rigidbody_class = &ClassRegistry::instance().info_for<Rigidbody>();
 };
 
 }  // namespace hv

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/log.hpp"
 #include "engine/core/mesh.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/detail/render_lists.hpp"
 #include "engine/render/light.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -24,8 +26,9 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
+layout(location = 4) in mat4 a_model;          // per instance, locations 4..7
+layout(location = 8) in mat3 a_normal_matrix;  // per instance, locations 8..10
+layout(location = 11) in vec4 a_tint;          // per instance: the material's colour
 uniform mat4 u_view_proj;
 uniform mat4 u_light_view_proj;
 uniform vec2 u_tiling;
@@ -35,11 +38,11 @@ out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_light;
 void main() {
-  vec4 world = u_model * vec4(a_position, 1.0);
+  v_color = a_color * a_tint;
+  vec4 world = a_model * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = normalize(u_normal_matrix * a_normal);
+  v_normal = normalize(a_normal_matrix * a_normal);
   v_uv = a_uv * u_tiling;
-  v_color = a_color;
   // Looking the shadow up a little off the surface keeps it from shadowing itself.
   v_light = u_light_view_proj * vec4(world.xyz + v_normal * 0.04, 1.0);
   gl_Position = u_view_proj * world;
@@ -52,7 +55,6 @@ in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_light;
-uniform vec4 u_color;
 uniform sampler2D u_texture;
 uniform bool u_textured;
 uniform bool u_unlit;
@@ -75,15 +77,16 @@ float lit_fraction() {
   if (!u_shadows) return 1.0;
   vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+  // Four bilinear compares (each already a 2 x 2 filter) cover the same 3 x 3 texels as nine taps.
   vec2 texel = u_soft / vec2(textureSize(u_shadow_map, 0));
   float sum = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) sum += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
-  return sum / 9.0;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) sum += texture(u_shadow_map, vec3(p.xy + (vec2(x, y) - 0.5) * texel, p.z - 0.0015));
+  return sum / 4.0;
 }
 
 void main() {
-  vec4 albedo = u_color * v_color;
+  vec4 albedo = v_color;
   if (u_textured) albedo *= texture(u_texture, v_uv);
   vec3 color = albedo.rgb;
   if (!u_unlit) {
@@ -108,9 +111,9 @@ void main() {
 
 constexpr const char* k_depth_vs = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
-uniform mat4 u_model;
+layout(location = 4) in mat4 a_model;
 uniform mat4 u_view_proj;
-void main() { gl_Position = u_view_proj * u_model * vec4(a_position, 1.0); }
+void main() { gl_Position = u_view_proj * a_model * vec4(a_position, 1.0); }
 )";
 
 constexpr const char* k_depth_fs = R"(#version 330 core
@@ -183,6 +186,87 @@ struct Vertex {
   float color[4];
 };
 
+using Instance = GpuInstance;
+constexpr GLuint k_model_attribute = 4;   // 4..7
+constexpr GLuint k_normal_attribute = 8;  // 8..10
+constexpr GLuint k_tint_attribute = 11;
+
+// Points the per-instance attributes of the bound vertex array at instance `first` of the bound buffer.
+void point_instances(std::size_t first) {
+  const std::size_t base = first * sizeof(Instance);
+  for (GLuint i = 0; i < 4; ++i)
+    glVertexAttribPointer(k_model_attribute + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          gl::offset(base + offsetof(Instance, model) + i * 4 * sizeof(float)));
+  for (GLuint i = 0; i < 3; ++i)
+    glVertexAttribPointer(k_normal_attribute + i, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          gl::offset(base + offsetof(Instance, normal) + i * 3 * sizeof(float)));
+  glVertexAttribPointer(k_tint_attribute, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), gl::offset(base + offsetof(Instance, tint)));
+}
+
+// Levels of detail by vertex clustering (Rossignac and Borrel): vertices that fall in one cell of a
+// grid and face the same way become one, and triangles that collapse go. Cheap and good enough for
+// meshes a few pixels across; near meshes keep every vertex.
+struct ClusterKey {
+  std::int32_t x, y, z, facing;
+  bool operator==(const ClusterKey&) const = default;
+};
+struct ClusterHash {
+  std::size_t operator()(const ClusterKey& k) const {
+    return static_cast<std::size_t>(((static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.x)) * 73856093u) ^
+                                     (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.y)) * 19349663u) ^
+                                     (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.z)) * 83492791u)) +
+                                    static_cast<std::uint64_t>(k.facing));
+  }
+};
+
+int facing_of(Vec3 n) {
+  const Vec3 a = glm::abs(n);
+  if (a.x >= a.y && a.x >= a.z) return n.x >= 0.0f ? 0 : 1;
+  if (a.y >= a.z) return n.y >= 0.0f ? 2 : 3;
+  return n.z >= 0.0f ? 4 : 5;
+}
+
+// Appends a clustered copy of the first `count` vertices and `indices` to `vertices` / `out`.
+void cluster(std::vector<Vertex>& vertices, std::size_t count, const std::vector<std::uint32_t>& indices, float cell,
+             std::vector<std::uint32_t>& out) {
+  std::unordered_map<ClusterKey, std::uint32_t, ClusterHash> cells;
+  std::vector<std::uint32_t> remap(count);
+  std::vector<float> weight;
+  const auto first = static_cast<std::uint32_t>(vertices.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const Vertex v = vertices[i];
+    const Vec3 p(v.position[0], v.position[1], v.position[2]);
+    const ClusterKey key{static_cast<std::int32_t>(std::floor(p.x / cell)), static_cast<std::int32_t>(std::floor(p.y / cell)),
+                         static_cast<std::int32_t>(std::floor(p.z / cell)), facing_of(Vec3(v.normal[0], v.normal[1], v.normal[2]))};
+    auto [at, fresh] = cells.try_emplace(key, static_cast<std::uint32_t>(vertices.size()));
+    if (fresh) {
+      vertices.push_back(v);
+      weight.push_back(1.0f);
+    } else {
+      Vertex& c = vertices[at->second];
+      float& w = weight[at->second - first];
+      for (int k = 0; k < 3; ++k) {
+        c.position[k] = (c.position[k] * w + v.position[k]) / (w + 1.0f);
+        c.normal[k] += v.normal[k];
+      }
+      // Part colours blend, so a far flower keeps its petals' hue in its one cell.
+      for (int k = 0; k < 4; ++k) c.color[k] = (c.color[k] * w + v.color[k]) / (w + 1.0f);
+      w += 1.0f;
+    }
+    remap[i] = at->second;
+  }
+  for (std::size_t i = first; i < vertices.size(); ++i) {
+    Vertex& c = vertices[i];
+    const Vec3 n = normalized_or_zero(Vec3(c.normal[0], c.normal[1], c.normal[2]));
+    for (int k = 0; k < 3; ++k) c.normal[k] = n[k];
+  }
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    const std::uint32_t a = remap[indices[t]], b = remap[indices[t + 1]], c = remap[indices[t + 2]];
+    if (a == b || b == c || a == c) continue;
+    out.insert(out.end(), {a, b, c});
+  }
+}
+
 // Planes of the view volume (Gribb and Hartmann), each pointing inwards.
 struct Frustum {
   Vec4 planes[6];
@@ -214,6 +298,19 @@ float max_scale(const Mat4& m) {
 
 }  // namespace
 
+int ScenePass::lod_for(const GpuMesh& mesh, float size) {
+  // `size`: the mesh's radius in pixels (or shadow texels). Clustered levels have cells of a tenth
+  // and a quarter of the radius, so a cell stays under about four pixels where it is used.
+  const int lod = size < 10.0f ? 2 : (size < 40.0f ? 1 : 0);
+  return std::min(lod, mesh.lod_count - 1);
+}
+
+std::tuple<GLuint, bool, float, float, float> ScenePass::state_key(const Item& item) {
+  const Material* m = item.material;
+  if (m == nullptr) return {item.texture, false, 0.2f, 1.0f, 1.0f};
+  return {item.texture, m->unlit, clamp01(m->smoothness), m->tiling.x, m->tiling.y};
+}
+
 bool ScenePass::init(const RendererSettings& settings, std::string& error) {
   m_settings = settings;
   m_lit = gl::make_program("lit", k_lit_vs, k_lit_fs, error);
@@ -227,11 +324,20 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
 
   const GLuint p = m_lit.id();
   auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
-  m_u = {at("u_model"),      at("u_normal_matrix"), at("u_view_proj"),      at("u_light_view_proj"), at("u_color"),
+  m_u = {at("u_view_proj"),      at("u_light_view_proj"),
          at("u_texture"),    at("u_textured"),      at("u_tiling"),         at("u_unlit"),           at("u_smoothness"),
          at("u_light_dir"),  at("u_light_color"),   at("u_sky"),            at("u_ground"),          at("u_shadow_map"),
          at("u_shadow_strength"), at("u_shadows"),  at("u_soft"),           at("u_camera"),          at("u_fog_color"),
          at("u_fog"),        at("u_fog_on")};
+  m_depth_u.view_proj = glGetUniformLocation(m_depth.id(), "u_view_proj");
+  const GLuint sky = m_sky.id();
+  m_sky_u = {glGetUniformLocation(sky, "u_inverse_view_proj"), glGetUniformLocation(sky, "u_camera"),
+             glGetUniformLocation(sky, "u_sky"),               glGetUniformLocation(sky, "u_horizon"),
+             glGetUniformLocation(sky, "u_ground"),            glGetUniformLocation(sky, "u_sun_dir"),
+             glGetUniformLocation(sky, "u_sun_color")};
+  m_particle_u = {glGetUniformLocation(m_particle.id(), "u_view_proj"), glGetUniformLocation(m_particle.id(), "u_right"),
+                  glGetUniformLocation(m_particle.id(), "u_up")};
+  m_instance_vbo = gl::make_buffer();
 
   m_empty_vao = gl::make_vertex_array();
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -239,6 +345,7 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
 
   if (m_settings.shadow_map_size > 0) {
     const int size = std::clamp(m_settings.shadow_map_size, 256, 8192);
+    m_shadow_size = size;
     m_shadow_map = gl::make_texture();
     glBindTexture(GL_TEXTURE_2D, m_shadow_map.id());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
@@ -284,12 +391,18 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
 }
 
 const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRenderer& owner) {
+  if (const auto* cached = static_cast<const GpuMesh*>(owner.m_gpu_mesh); cached != nullptr && cached->name == name)
+    return cached->index_count > 0 ? cached : nullptr;
   for (const auto& m : m_meshes)
-    if (m->name == name) return m->index_count > 0 ? m.get() : nullptr;
+    if (m->name == name) {
+      owner.m_gpu_mesh = m.get();
+      return m->index_count > 0 ? m.get() : nullptr;
+    }
 
   // First use of this name: upload it (or remember that it is unknown).
   auto gpu = std::make_unique<GpuMesh>();
   gpu->name = std::string(name);
+  gpu->id = static_cast<std::uint32_t>(m_meshes.size());
   const MeshData* data = builtin_mesh(name);
   const ModelData* model = data == nullptr ? builtin_model(name) : nullptr;
   if (model != nullptr) data = &model->mesh;
@@ -311,6 +424,26 @@ const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRende
   }
   gpu->center = (lo + hi) * 0.5f;
   gpu->radius = glm::length(hi - lo) * 0.5f;
+  // Level 0 is the mesh itself; levels 1 and 2 cluster it on grids of a tenth and a quarter of its
+  // radius, kept only when they save at least a third of the vertices.
+  std::vector<std::uint32_t> indices(data->indices.begin(), data->indices.end());
+  const std::size_t original = vertices.size();
+  gpu->lods[0] = {0, static_cast<GLsizei>(indices.size()), static_cast<int>(original)};
+  gpu->lod_count = 1;
+  for (const float fraction : {0.1f, 0.25f}) {
+    if (original < 64 || gpu->radius <= 0.0f) break;
+    const std::size_t vertices_before = vertices.size(), indices_before = indices.size();
+    std::vector<std::uint32_t> level;
+    cluster(vertices, original, data->indices, gpu->radius * fraction, level);
+    const int kept = static_cast<int>(vertices.size() - vertices_before);
+    const Lod& previous = gpu->lods[gpu->lod_count - 1];
+    if (level.empty() || kept * 3 > previous.vertex_count * 2) {
+      vertices.resize(vertices_before);
+      continue;
+    }
+    indices.insert(indices.end(), level.begin(), level.end());
+    gpu->lods[gpu->lod_count++] = {static_cast<GLsizei>(indices_before), static_cast<GLsizei>(level.size()), kept};
+  }
   gpu->vao = gl::make_vertex_array();
   gpu->vbo = gl::make_buffer();
   gpu->ibo = gl::make_buffer();
@@ -318,7 +451,7 @@ const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRende
   glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo.id());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo.id());
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)), data->indices.data(),
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, position)));
@@ -328,9 +461,18 @@ const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRende
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, uv)));
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, color)));
+  // The instances' attributes read the shared instance buffer; each draw points them at its run.
+  glBindBuffer(GL_ARRAY_BUFFER, m_instance_vbo.id());
+  for (GLuint i = 0; i < 8; ++i) {
+    glEnableVertexAttribArray(k_model_attribute + i);
+    glVertexAttribDivisor(k_model_attribute + i, 1);
+  }
+  point_instances(0);
   glBindVertexArray(0);
   gpu->index_count = static_cast<GLsizei>(data->indices.size());
+  gpu->vertex_count = static_cast<int>(original);
   m_meshes.push_back(std::move(gpu));
+  owner.m_gpu_mesh = m_meshes.back().get();
   return m_meshes.back().get();
 }
 
@@ -349,21 +491,27 @@ GLuint ScenePass::texture(std::string_view name, const MeshRenderer& owner) {
   return m_textures.back().texture.id();
 }
 
-void ScenePass::animate(const World& world, float dt) {
-  world.find_objects_of_type<ParticleEffect>(m_effects);
-  for (ParticleEffect* effect : m_effects) effect->simulate(dt);
+void ScenePass::animate(const World& world, RenderLists& lists, float dt) {
+  const std::vector<ParticleEffect*>& effects = lists.effects.ordered(world);
+  m_effects.assign(effects.begin(), effects.end());
+  for (ParticleEffect* effect : m_effects)
+    if (effect->is_active_and_enabled()) effect->simulate(dt);
 }
 
-void ScenePass::draw(const World& world, const Camera& camera, GLuint target, int width, int height, RenderStats& stats) {
+void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camera, GLuint target, int width, int height,
+                     RenderStats& stats) {
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+  fit_shadow_map(height);
   const Mat4 view = camera.view_matrix();
   const Mat4 view_proj = camera.projection_matrix(aspect) * view;
   const Vec3 camera_position = camera.transform().position();
   const Vec3 camera_forward = camera.transform().forward();
 
   // A scene without a light of its own gets a sun high in front, so it is never drawn in the dark.
-  const Light* light = world.find_object_of_type<Light>();
-  const Environment* env = world.find_object_of_type<Environment>();
+  const std::vector<Light*>& lights = lists.lights.ordered(world);
+  const std::vector<Environment*>& envs = lists.environments.ordered(world);
+  const Light* light = lights.empty() ? nullptr : lights.front();
+  const Environment* env = envs.empty() ? nullptr : envs.front();
   const Environment defaults;
   const Environment& e = env != nullptr ? *env : defaults;
   const Vec3 light_dir = light != nullptr ? light->direction() : k_default_sun_direction;
@@ -373,14 +521,21 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
   const bool shadows = shadow_kind != LightShadows::none && shadow_strength > 0.0f && light_color != Vec3(0.0f) && m_shadow_fbo;
 
   // Gather what is visible, and what casts shadows near the camera.
-  world.find_objects_of_type<MeshRenderer>(m_renderers);
+  const std::vector<MeshRenderer*>& renderers = lists.meshes.ordered(world);
+  m_renderers.assign(renderers.begin(), renderers.end());
   m_opaque.clear();
   m_transparent.clear();
   m_casters.clear();
   const Frustum frustum(view_proj);
   const Vec3 shadow_center = camera_position + camera_forward * (m_settings.shadow_distance * 0.5f);
   const float shadow_radius = m_settings.shadow_distance * 0.6f;
+  // Pixels per world unit at distance 1 in the main view, and shadow-map texels per world unit.
+  const float pixels_at_one = camera.projection_matrix(aspect)[1][1] * 0.5f * static_cast<float>(height);
+  const float shadow_texels =
+      static_cast<float>(m_shadow_size) / (2.0f * m_settings.shadow_distance * 0.6f);
+  std::uint32_t order = 0;
   for (MeshRenderer* r : m_renderers) {
+    if (!r->is_active_and_enabled()) continue;
     const Material* material = r->material();
     const GpuMesh* gpu = mesh(r->mesh, *r);
     if (gpu == nullptr) continue;
@@ -388,9 +543,14 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
     const Vec3 center = Vec3(model * Vec4(gpu->center, 1.0f));
     const float radius = gpu->radius * max_scale(model);
     const float alpha = material != nullptr ? material->color.w : 1.0f;
-    Item item{r, material, gpu, model, glm::length(center - camera_position)};
-    if (shadows && r->cast_shadows && alpha >= 0.999f && glm::length(center - shadow_center) < shadow_radius + radius)
+    const float distance = glm::length(center - camera_position);
+    Item item{r, material, gpu, model, distance, order++, 0, 0};
+    if (shadows && r->cast_shadows && alpha >= 0.999f && glm::length(center - shadow_center) < shadow_radius + radius) {
+      item.lod = lod_for(*gpu, radius * shadow_texels);
       m_casters.push_back(item);
+    }
+    item.lod = lod_for(*gpu, radius * pixels_at_one / std::max(distance - radius, 0.05f));
+    item.texture = material != nullptr ? texture(material->texture, *r) : 0;
     if (!frustum.sees(center, radius)) {
       ++stats.culled;
       continue;
@@ -398,7 +558,18 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
     if (alpha <= 0.0f) continue;
     (alpha < 0.999f ? m_transparent : m_opaque).push_back(item);
   }
-  std::sort(m_transparent.begin(), m_transparent.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
+  std::sort(m_transparent.begin(), m_transparent.end(), [](const Item& a, const Item& b) {
+    return a.distance != b.distance ? a.distance > b.distance : a.order < b.order;
+  });
+  // Opaque meshes in runs of one mesh and one material, each run one instanced draw; scene order
+  // within a run keeps frames repeatable.
+  std::sort(m_opaque.begin(), m_opaque.end(), [](const Item& a, const Item& b) {
+    if (a.mesh != b.mesh) return a.mesh->id < b.mesh->id;
+    if (a.lod != b.lod) return a.lod < b.lod;
+    const auto ka = state_key(a), kb = state_key(b);
+    if (ka != kb) return ka < kb;
+    return a.order < b.order;
+  });
 
   // Shadow map: an orthographic view along the light over the area in front of the camera,
   // moved in whole texels so shadow edges do not crawl as the camera moves.
@@ -407,36 +578,37 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
     const Vec3 up = std::abs(light_dir.y) > 0.99f ? k_forward : k_up;
     Mat4 light_view = glm::lookAt(shadow_center - light_dir * shadow_radius * 2.0f, shadow_center, up);
     const Mat4 light_proj = glm::ortho(-shadow_radius, shadow_radius, -shadow_radius, shadow_radius, 0.05f, shadow_radius * 4.0f);
-    const float texel = 2.0f * shadow_radius / static_cast<float>(std::clamp(m_settings.shadow_map_size, 256, 8192));
+    const float texel = 2.0f * shadow_radius / static_cast<float>(m_shadow_size);
     const Vec4 origin = light_view * Vec4(0.0f, 0.0f, 0.0f, 1.0f);
     const Vec2 snapped = glm::floor(Vec2(origin) / texel) * texel;
     light_view = glm::translate(Mat4(1.0f), Vec3(snapped - Vec2(origin), 0.0f)) * light_view;
     light_view_proj = light_proj * light_view;
-    draw_shadows(light_view_proj, stats);
+    const Frustum light_frustum(light_view_proj);
+    std::erase_if(m_casters, [&](const Item& item) {
+      const Vec3 center = Vec3(item.model * Vec4(item.mesh->center, 1.0f));
+      return !light_frustum.sees(center, item.mesh->radius * max_scale(item.model));
+    });
+    std::sort(m_casters.begin(), m_casters.end(), [](const Item& a, const Item& b) {
+      if (a.mesh != b.mesh) return a.mesh->id < b.mesh->id;
+      return a.lod != b.lod ? a.lod < b.lod : a.order < b.order;
+    });
+  }
+  upload_instances();
+  if (shadows) {
+    // The map is drawn again only when the light's view or a caster changed (a still scene, a
+    // paused game or a menu over the world draw none).
+    const std::uint64_t signature = shadow_signature(light_view_proj);
+    if (!m_shadow_valid || signature != m_shadow_signature) {
+      draw_shadows(light_view_proj, stats);
+      m_shadow_signature = signature;
+      m_shadow_valid = true;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
   }
 
-  // Sky.
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  if (camera.clear_flags == CameraClear::skybox) {
-    glUseProgram(m_sky.id());
-    const GLuint p = m_sky.id();
-    gl::set(glGetUniformLocation(p, "u_inverse_view_proj"), glm::inverse(view_proj));
-    gl::set(glGetUniformLocation(p, "u_camera"), camera_position);
-    gl::set(glGetUniformLocation(p, "u_sky"), rgb(e.sky_color));
-    gl::set(glGetUniformLocation(p, "u_horizon"), rgb(e.horizon_color));
-    gl::set(glGetUniformLocation(p, "u_ground"), rgb(e.ground_color));
-    gl::set(glGetUniformLocation(p, "u_sun_dir"), -light_dir);
-    gl::set(glGetUniformLocation(p, "u_sun_color"), light_color);
-    glBindVertexArray(m_empty_vao.id());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats.draw_calls;
-  }
-
   // Meshes.
+  glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
@@ -463,12 +635,34 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadows ? m_shadow_map.id() : 0);
   glActiveTexture(GL_TEXTURE0);
-  draw_items(m_opaque, stats);
+  draw_items(m_opaque, m_casters.size(), stats);
+  // Sky, after the opaque meshes: at the far plane with a less-or-equal test it shades only the
+  // pixels no mesh covered (a software rasteriser pays for every shaded pixel).
+  if (camera.clear_flags == CameraClear::skybox) {
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(m_sky.id());
+    gl::set(m_sky_u.inverse_view_proj, glm::inverse(view_proj));
+    gl::set(m_sky_u.camera, camera_position);
+    gl::set(m_sky_u.sky, rgb(e.sky_color));
+    gl::set(m_sky_u.horizon, rgb(e.horizon_color));
+    gl::set(m_sky_u.ground, rgb(e.ground_color));
+    gl::set(m_sky_u.sun_dir, -light_dir);
+    gl::set(m_sky_u.sun_color, light_color);
+    glBindVertexArray(m_empty_vao.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(m_lit.id());
+  }
   if (!m_transparent.empty()) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    draw_items(m_transparent, stats);
+    draw_items(m_transparent, m_casters.size() + m_opaque.size(), stats);
     glDepthMask(GL_TRUE);
   }
   glActiveTexture(GL_TEXTURE1);
@@ -476,7 +670,7 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_CULL_FACE);
 
-  draw_particles(world, camera, view_proj, stats);
+  draw_particles(world, lists, camera, view_proj, stats);
 
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -484,8 +678,64 @@ void ScenePass::draw(const World& world, const Camera& camera, GLuint target, in
   glBindVertexArray(0);
 }
 
+void ScenePass::upload_instances() {
+  // One upload a frame: the shadow casters, then the opaque and the transparent items.
+  m_instances.clear();
+  for (const std::vector<Item>* list : {&m_casters, &m_opaque, &m_transparent})
+    for (const Item& item : *list) {
+      GpuInstance& out = m_instances.emplace_back();
+      const Mat4& m = item.model;
+      const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) out.model[c * 4 + r] = m[c][r];
+      for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out.normal[c * 3 + r] = n[c][r];
+      const Vec4 tint = item.material != nullptr ? item.material->color : Vec4(1.0f);
+      for (int k = 0; k < 4; ++k) out.tint[k] = tint[k];
+    }
+  glBindBuffer(GL_ARRAY_BUFFER, m_instance_vbo.id());
+  const std::size_t bytes = m_instances.size() * sizeof(GpuInstance);
+  if (bytes > m_instance_capacity) {
+    m_instance_capacity = std::max(bytes, m_instance_capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instance_capacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_instances.data());
+}
+
+void ScenePass::fit_shadow_map(int frame_height) {
+  if (!m_shadow_map) return;
+  // About 1.4 shadow texels per pixel row is as sharp as a frame can show (a soft shadow spans three
+  // texels), so a 720-row frame needs 1,024 and a 1,080-row one 2,048; the setting is the ceiling.
+  // A software rasteriser pays for every texel it clears, draws and samples.
+  int needed = 512;
+  while (needed < 8192 && static_cast<float>(needed) < 1.4f * static_cast<float>(frame_height)) needed *= 2;
+  const int size = std::min(needed, std::clamp(m_settings.shadow_map_size, 256, 8192));
+  if (size == m_shadow_size) return;
+  m_shadow_size = size;
+  glBindTexture(GL_TEXTURE_2D, m_shadow_map.id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  m_shadow_valid = false;
+}
+
+std::uint64_t ScenePass::shadow_signature(const Mat4& light_view_proj) const {
+  // FNV-1a over the light's matrix and each caster's mesh, level and pose.
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  mix(&light_view_proj, sizeof(Mat4));
+  for (const Item& item : m_casters) {
+    const std::uint32_t key[2] = {item.mesh->id, static_cast<std::uint32_t>(item.lod)};
+    mix(key, sizeof(key));
+    mix(&item.model, sizeof(Mat4));
+  }
+  return h;
+}
+
 void ScenePass::draw_shadows(const Mat4& light_view_proj, RenderStats& stats) {
-  const int size = std::clamp(m_settings.shadow_map_size, 256, 8192);
+  const int size = m_shadow_size;
   glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
   glViewport(0, 0, size, size);
   glEnable(GL_DEPTH_TEST);
@@ -495,42 +745,62 @@ void ScenePass::draw_shadows(const Mat4& light_view_proj, RenderStats& stats) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   glUseProgram(m_depth.id());
-  const GLint model_at = glGetUniformLocation(m_depth.id(), "u_model");
-  gl::set(glGetUniformLocation(m_depth.id(), "u_view_proj"), light_view_proj);
-  for (const Item& item : m_casters) {
-    gl::set(model_at, item.model);
-    glBindVertexArray(item.mesh->vao.id());
-    glDrawElements(GL_TRIANGLES, item.mesh->index_count, GL_UNSIGNED_INT, nullptr);
+  gl::set(m_depth_u.view_proj, light_view_proj);
+  // One instanced draw per mesh: depth needs no material.
+  for (std::size_t first = 0; first < m_casters.size();) {
+    const GpuMesh* mesh = m_casters[first].mesh;
+    const int lod = m_casters[first].lod;
+    std::size_t end = first + 1;
+    while (end < m_casters.size() && m_casters[end].mesh == mesh && m_casters[end].lod == lod) ++end;
+    glBindVertexArray(mesh->vao.id());
+    point_instances(first);
+    const auto count = static_cast<GLsizei>(end - first);
+    const Lod& level = mesh->lods[lod];
+    glDrawElementsInstanced(GL_TRIANGLES, level.index_count, GL_UNSIGNED_INT,
+                            gl::offset(static_cast<std::size_t>(level.first_index) * sizeof(std::uint32_t)), count);
     ++stats.draw_calls;
+    stats.shadow_vertices += level.vertex_count * count;
+    first = end;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void ScenePass::draw_items(const std::vector<Item>& items, RenderStats& stats) {
-  for (const Item& item : items) {
+void ScenePass::draw_items(const std::vector<Item>& items, std::size_t base, RenderStats& stats) {
+  // Runs of one mesh and one material go in one instanced draw.
+  for (std::size_t first = 0; first < items.size();) {
+    const Item& item = items[first];
+    std::size_t end = first + 1;
+    while (end < items.size() && items[end].mesh == item.mesh && items[end].lod == item.lod &&
+           state_key(items[end]) == state_key(item))
+      ++end;
     const Material* m = item.material;
-    const GLuint tex = m != nullptr ? texture(m->texture, *item.renderer) : 0;
-    gl::set(m_u.model, item.model);
-    gl::set(m_u.normal_matrix, glm::transpose(glm::inverse(glm::mat3(item.model))));
-    gl::set(m_u.color, m != nullptr ? m->color : Vec4(1.0f));
+    const GLuint tex = item.texture;
     gl::set(m_u.textured, tex != 0 ? 1 : 0);
     gl::set(m_u.tiling, m != nullptr ? m->tiling : Vec2(1.0f));
     gl::set(m_u.unlit, m != nullptr && m->unlit ? 1 : 0);
     gl::set(m_u.smoothness, m != nullptr ? clamp01(m->smoothness) : 0.2f);
     glBindTexture(GL_TEXTURE_2D, tex != 0 ? tex : m_white.id());
     glBindVertexArray(item.mesh->vao.id());
-    glDrawElements(GL_TRIANGLES, item.mesh->index_count, GL_UNSIGNED_INT, nullptr);
+    point_instances(base + first);
+    const auto count = static_cast<GLsizei>(end - first);
+    const Lod& level = item.mesh->lods[item.lod];
+    glDrawElementsInstanced(GL_TRIANGLES, level.index_count, GL_UNSIGNED_INT,
+                            gl::offset(static_cast<std::size_t>(level.first_index) * sizeof(std::uint32_t)), count);
     ++stats.draw_calls;
-    ++stats.meshes;
-    stats.triangles += item.mesh->index_count / 3;
+    stats.meshes += count;
+    stats.triangles += level.index_count / 3 * count;
+    stats.vertices += level.vertex_count * count;
+    first = end;
   }
 }
 
-void ScenePass::draw_particles(const World& world, const Camera& camera, const Mat4& view_proj, RenderStats& stats) {
+void ScenePass::draw_particles(const World& world, RenderLists& lists, const Camera& camera, const Mat4& view_proj,
+                               RenderStats& stats) {
   m_particle_data.clear();
   m_runs.clear();
-  // Read afresh: objects destroyed since the animation step have been freed.
-  world.find_objects_of_type<ParticleEffect>(m_effects);
+  // Read afresh: objects destroyed since the animation step have been freed (and left the list).
+  const std::vector<ParticleEffect*>& effects = lists.effects.ordered(world);
+  m_effects.assign(effects.begin(), effects.end());
   for (ParticleEffect* effect : m_effects) {
     if (effect->particles().empty()) continue;
     const int first = static_cast<int>(m_particle_data.size() / 8);
@@ -556,9 +826,9 @@ void ScenePass::draw_particles(const World& world, const Camera& camera, const M
 
   const Quat r = camera.transform().rotation();
   glUseProgram(m_particle.id());
-  gl::set(glGetUniformLocation(m_particle.id(), "u_view_proj"), view_proj);
-  gl::set(glGetUniformLocation(m_particle.id(), "u_right"), r * k_right);
-  gl::set(glGetUniformLocation(m_particle.id(), "u_up"), r * k_up);
+  gl::set(m_particle_u.view_proj, view_proj);
+  gl::set(m_particle_u.right, r * k_right);
+  gl::set(m_particle_u.up, r * k_up);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);

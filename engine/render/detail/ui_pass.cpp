@@ -12,6 +12,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/touch_controls.hpp"
+#include "engine/ui/ui_system.hpp"
 // The renderer lays elements out exactly as the UI's hit testing does, so what is drawn is what
 // a click finds; the layout lives with the UI module.
 #include "engine/ui/detail/layout.hpp"
@@ -384,7 +385,13 @@ void UiPass::walk(const GameObject& object, int depth) {
 }
 
 void UiPass::collect_roots(const World& world) {
-  world.find_objects_of_type<Canvas>(m_canvases);
+  // The UI system keeps the enabled canvases; a world without one (a drawing test) is searched.
+  if (UiSystem* ui = world.find_system<UiSystem>()) {
+    const std::vector<Canvas*>& canvases = ui->canvases();
+    m_canvases.assign(canvases.begin(), canvases.end());
+  } else {
+    world.find_objects_of_type<Canvas>(m_canvases);
+  }
   // Root canvases only (a canvas inside another lays out as part of it).
   std::erase_if(m_canvases, [](const Canvas* c) {
     for (const Transform* t = c->transform().parent(); t != nullptr; t = t->parent())

@@ -1,6 +1,7 @@
 // Ray casts, sphere casts and overlaps: what they hit, what they leave out, and that they see the
 // scene as it is at the moment of the call.
 
+#include <cmath>
 #include <functional>
 
 #include "physics_fixture.hpp"
@@ -51,6 +52,30 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CastFromInside,
                                            InsideCase{"CapsuleSphereCast", ShapeKind::capsule, Cast::sphere}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A body's compound is tested leaf by leaf: the leaf the cast starts in is skipped, the body's other
+// leaves still count (the rabbit's headroom sphere starts in its capsule and may meet its foot box).
+TEST(CastFromInside, SkipsOnlyTheLeafOfABodyItStartsInAndHitsTheBodysOtherCollider) {
+  for (Cast cast : {Cast::ray, Cast::sphere}) {
+    PhysicsScene s;
+    GameObject& rabbit = s.spawn("Rabbit");
+    auto& capsule = rabbit.add_component<CapsuleCollider>();
+    capsule.set_radius(0.5f);
+    capsule.set_height(2.0f);
+    GameObject& foot = s.spawn("Foot", {2.0f, 0.0f, 0.0f}, &rabbit.transform());
+    foot.add_component<BoxCollider>();
+    auto& body = rabbit.add_component<Rigidbody>();
+    body.is_kinematic = true;
+    s.box("Wall", {5.0f, 0.0f, 0.0f});
+    RaycastHit hit;
+    const bool found = cast == Cast::ray ? s.physics.raycast({0.1f, 0.2f, 0.0f}, k_right, 10.0f, hit)
+                                         : s.physics.spherecast({0.1f, 0.2f, 0.0f}, 0.2f, k_right, hit, 10.0f);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(hit.object->name(), "Foot");
+    EXPECT_EQ(hit.rigidbody, &body);
+    EXPECT_NEAR(hit.distance, 1.4f - (cast == Cast::sphere ? 0.2f : 0.0f), 1e-2f);
+  }
+}
+
 TEST(SphereCast, SkipsEveryColliderTheSphereOverlapsAtItsStart) {
   PhysicsScene s;
   s.box("Touching", {0.0f, -0.45f, 0.0f}, {4.0f, 0.5f, 4.0f});  // overlaps the start sphere from below
@@ -100,6 +125,38 @@ TEST(Raycast, ReportsTheClosestHitWithItsColliderObjectBodyPointNormalAndDistanc
 }
 
 // ---------------------------------------------------------------- layers and triggers
+
+// Rays against boxes take the engine's own slab test: turned, stretched and grazed boxes report the
+// face, the normal and the distance a plain geometric answer gives.
+TEST(Raycast, HitsTurnedAndStretchedBoxesOnTheRightFace) {
+  struct Case {
+    const char* name;
+    Vec3 box, size, euler, origin, direction;
+    bool hit;
+    float distance;
+    Vec3 normal;
+  };
+  const float d = std::sqrt(0.5f);
+  const Case cases[] = {
+      {"axis aligned", {3, 0, 0}, Vec3{1.0f}, {0, 0, 0}, {0, 0, 0}, k_right, true, 2.5f, {-1, 0, 0}},
+      {"stretched and stood up", {0, 4, 0}, {2, 1, 1}, {0, 0, 90}, {0, 0, 0}, k_up, true, 3.0f, {0, -1, 0}},
+      {"turned 45 degrees, hit off centre", {0, 0, 5}, Vec3{1.0f}, {0, 45, 0}, {0.2f, 0, 0}, k_forward, true, 5.0f - (d - 0.2f), {d, 0, -d}},
+      {"turned 45 degrees, passed beside", {0, 0, 5}, Vec3{1.0f}, {0, 45, 0}, {0.8f, 0, 0}, k_forward, false, 0.0f, {0, 0, 0}},
+      {"from behind, short of it", {3, 0, 0}, Vec3{1.0f}, {0, 0, 0}, {0, 0, 0}, k_left, false, 0.0f, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    PhysicsScene s;
+    GameObject& box = s.box("Box", c.box, c.size);
+    box.transform().set_euler_angles(c.euler);
+    RaycastHit hit;
+    const bool found = s.physics.raycast(c.origin, c.direction, 10.0f, hit);
+    ASSERT_EQ(found, c.hit) << c.name;
+    if (!found) continue;
+    EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
+    EXPECT_NEAR(glm::distance(hit.normal, c.normal), 0.0f, 1e-3f) << c.name;
+    EXPECT_NEAR(glm::distance(hit.point, c.origin + c.direction * c.distance), 0.0f, 1e-3f) << c.name;
+  }
+}
 
 TEST(QueryLayers, TheDefaultMaskLeavesOutIgnoreRaycastAndAMaskPicksLayers) {
   PhysicsScene s;
@@ -234,6 +291,27 @@ TEST(Raycast, SeesAColliderMovedByAnAncestorItGainedAfterItsLastQuery) {
   grand.transform().set_position({6.0f, 0.0f, 0.0f});
   EXPECT_EQ(s.ray_name({6.0f, 5.0f, 0.0f}, k_down), "Target");
   EXPECT_NE(s.ray_name({0.0f, 5.0f, 0.0f}, k_down), "Target");
+}
+
+TEST(QuerySync, SeesEveryMovedObjectAfterAMovedOneWasDestroyedBeforeTheQuery) {
+  PhysicsScene s;
+  GameObject& a = s.box("A", {0.0f, 1.0f, 0.0f});
+  GameObject& b = s.box("B", {3.0f, 1.0f, 0.0f});
+  GameObject& rider = s.spawn("Rider", {6.0f, 0.0f, 0.0f});
+  GameObject& seat = s.box("Seat", {6.0f, 1.0f, 0.0f});
+  seat.transform().set_parent(&rider.transform());
+  rider.add_component<Rigidbody>().is_kinematic = true;
+  s.fixed_steps(1);
+  ASSERT_EQ(s.ray_name({3.0f, 5.0f, 0.0f}, k_down), "B");
+  a.transform().set_position({0.0f, 1.0f, 8.0f});
+  b.transform().set_position({3.0f, 1.0f, 8.0f});
+  rider.transform().set_position({6.0f, 0.0f, 8.0f});
+  s.world.destroy(a);
+  s.fixed_steps(1);  // frees A, whose transform is on the moved list
+  b.transform().set_position({3.0f, 1.0f, -8.0f});
+  EXPECT_EQ(s.ray_name({3.0f, 5.0f, -8.0f}, k_down), "B");
+  EXPECT_EQ(s.ray_name({6.0f, 5.0f, 8.0f}, k_down), "Seat");
+  EXPECT_EQ(s.ray_name({0.0f, 5.0f, 8.0f}, k_down), "");
 }
 
 // ---------------------------------------------------------------- run-time shape changes
