@@ -1,5 +1,7 @@
 #include "app/runner.hpp"
 
+#include "app/transform_fields.hpp"
+
 #include <utility>
 
 #include <cmath>
@@ -43,6 +45,22 @@ hv::Json describe_component(const hv::Component& c) {
   hv::Json fields = hv::Json::object();
   for (const auto& f : c.class_info().fields) fields[f.name] = f.get(c);
   return hv::Json{{"class", c.class_info().name}, {"enabled", c.enabled()}, {"fields", std::move(fields)}};
+}
+
+// get / set on the Transform entry inspect lists; writes follow the Transform's own rules.
+hv::Json transform_get_set(hv::GameObject& object, const hv::Json& request, bool set) {
+  const std::string* field_name = string_arg(request, "field");
+  if (field_name == nullptr) return error("missing \"field\"");
+  std::string message;
+  if (!set) {
+    hv::Json value;
+    if (!get_transform_field(object.transform(), *field_name, value, message)) return error(message);
+    return hv::Json{{"ok", true}, {"value", std::move(value)}};
+  }
+  auto value = request.find("value");
+  if (value == request.end()) return error("missing \"value\"");
+  if (!set_transform_field(object.transform(), *field_name, *value, message)) return error(*field_name + ": " + message);
+  return ok();
 }
 
 }  // namespace
@@ -147,7 +165,7 @@ hv::Json Runner::op_inspect(const hv::Json& request) {
   if (path == nullptr) return error("missing \"path\"");
   hv::GameObject* object = m_host.world().resolve_path(*path);
   if (object == nullptr) return error("no object at \"" + *path + "\"");
-  hv::Json components = hv::Json::array();
+  hv::Json components = hv::Json::array({describe_transform(object->transform())});
   for (std::size_t i = 0; i < object->component_count(); ++i)
     if (object->component(i).alive()) components.push_back(describe_component(object->component(i)));
   const hv::Transform& t = object->transform();
@@ -170,6 +188,8 @@ hv::Json Runner::op_get_set(const hv::Json& request, bool set) {
   hv::GameObject* object = m_host.world().resolve_path(*path);
   if (object == nullptr) return error("no object at \"" + *path + "\"");
   std::string message;
+  if (const std::string* class_name = string_arg(request, "component"); class_name != nullptr && *class_name == k_transform_class)
+    return transform_get_set(*object, request, set);
   hv::Component* component = find_component(*object, request, message);
   if (component == nullptr) return error(message);
   const std::string* field_name = string_arg(request, "field");
