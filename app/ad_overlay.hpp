@@ -13,6 +13,8 @@
 
 namespace hopvale {
 
+class Recorder;
+
 class AdOverlay {
 public:
   AdOverlay(hv::LocalAdNetwork& network, hv::Renderer& renderer) : m_network(network), m_renderer(renderer) {}
@@ -20,6 +22,8 @@ public:
   /// Once a frame, before the world steps: `screen` is the frame's size in pixels, `dt` the real
   /// seconds since the last call. Banners are placed for a screen of that size.
   void update(const hv::Input& input, hv::Vec2 screen, float dt);
+  /// Writes each press of the card's control to `recorder` (not owned; null stops).
+  void set_recorder(Recorder* recorder) { m_recorder = recorder; }
 
 private:
   struct Banner {
@@ -36,6 +40,7 @@ private:
 
   hv::LocalAdNetwork& m_network;
   hv::Renderer& m_renderer;
+  Recorder* m_recorder = nullptr;
   float m_since_poll = k_poll_seconds;
   hv::Vec2 m_screen{0.0f};
   Banner m_banners[k_max_banners];

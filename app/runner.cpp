@@ -1,5 +1,7 @@
 #include "app/runner.hpp"
 
+#include "app/recorder.hpp"
+#include "app/replay.hpp"
 #include "app/transform_fields.hpp"
 
 #include <utility>
@@ -98,6 +100,8 @@ std::string Runner::handle(std::string_view line) {
       answer = error(std::string("bad request: ") + e.what());
     }
   }
+  if (m_recorder != nullptr && request.is_object())
+    m_recorder->request(request, line, answer.is_object() && answer.value("ok", false), m_host.settings().frame_time);
   return answer.dump(-1, ' ', false, hv::Json::error_handler_t::replace);
 }
 
@@ -121,6 +125,7 @@ hv::Json Runner::dispatch(const hv::Json& request) {
   }
   if (op == "axis" || op == "button" || op == "key" || op == "click" || op == "press" || op == "release")
     return op_input(request, op);
+  if (std::optional<hv::Json> answer = session_op(m_host, request, op)) return std::move(*answer);
   return error("unknown op \"" + op + "\"");
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+// Writes a play session down as protocol lines that `hopvale --replay` feeds back:
+//   {"op":"recording",...}        the start: format, build, scene, seed, frame time, screen, ad user
+//   {"op":"store_set",...}        every saved key as the session found it
+//   {"op":"load_scene",...}       the first scene
+// then, in the order they happened:
+//   {"op":"device",...}           a key, mouse, gamepad or touch feed as it reached the virtual input
+//   {"op":"screen","size":[w,h]}  the window's size changed (the UI hit-tests in it)
+//   {"op":"ad","action":"close"}  the player pressed a full-screen ad's control
+//   every protocol request that changed the game (input, clicks by path, set, call, store_set, load_scene)
+//   {"op":"frame","dt":S}         a frame of S seconds ran ("frames":N for N alike)
+// Numbers are written with nine significant digits, so every float reads back to the same bits.
+// A line is formatted into a fixed buffer and goes through a large stdio buffer, flushed once a
+// frame: writing allocates nothing, and a crash loses at most the frame it happened in.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/math.hpp"
+#include "engine/core/reflect.hpp"
+#include "engine/adnet/local_ad_network.hpp"
+#include "engine/input/device_event.hpp"
+
+namespace hopvale {
+
+class GameHost;
+
+/// The version of the line format; a replay refuses any other.
+inline constexpr int k_recording_format = 1;
+/// Gamepad axes and buttons as recording lines name them, in enum order.
+inline constexpr std::string_view k_pad_axis_names[] = {"left_x", "left_y", "right_x", "right_y", "left_trigger", "right_trigger"};
+inline constexpr std::string_view k_pad_button_names[] = {"south", "east", "west", "north", "back", "guide", "start", "left_stick",
+                                                          "right_stick", "left_shoulder", "right_shoulder", "dpad_up", "dpad_down",
+                                                          "dpad_left", "dpad_right"};
+
+/// How the ad network's user acts ("finish", "skip", "none"), as the header names it.
+std::string_view user_action_name(hv::UserAction action);
+bool parse_user_action(std::string_view name, hv::UserAction& out);
+
+/// Which build wrote a recording; a replay refuses another build's, as its frames would differ.
+std::string_view build_id();
+
+class Recorder final : public hv::InputObserver {
+public:
+  /// Creates (or truncates) `file`; null with "FILE: why" in `error`.
+  static std::unique_ptr<Recorder> open(const std::filesystem::path& file, std::string& error);
+  ~Recorder() override;
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  /// The start lines: header, every store key, the scene load. Call once, before the scene starts.
+  void start(GameHost& host, int scene, hv::Vec2 screen);
+  /// `frames` frames of `dt` seconds each ran (or are about to, with nothing recorded in between).
+  void frame(float dt, long long frames = 1);
+  /// A protocol request, written as given when it changed the game (a "step" becomes its frames);
+  /// `answer_ok` false writes nothing.
+  void request(const hv::Json& request, std::string_view line, bool answer_ok, float frame_time);
+  void screen(hv::Vec2 size);
+  /// The player pressed a full-screen ad's close-or-skip control.
+  void ad_control();
+  void on_device_event(const hv::DeviceEvent& event) override;
+
+  /// Whether a write failed (logged once); the session goes on unrecorded.
+  bool failed() const { return m_failed; }
+
+private:
+  explicit Recorder(std::FILE* file, std::filesystem::path path);
+  void write(std::string_view line);
+  void writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void flush();
+
+  std::FILE* m_file = nullptr;
+  std::filesystem::path m_path;
+  std::unique_ptr<char[]> m_buffer;
+  char m_line[512] = {};
+  bool m_failed = false;
+};
+
+}  // namespace hopvale
