@@ -197,6 +197,7 @@ int run_replay(Options& options) {
     return 64;
   }
   if (!options.window_given) return hopvale::run_replay_headless(*options.replay, options.host);
+  options.window.host = options.host;
   return hopvale::run_replay_windowed(*options.replay, options.window);
 }
 

@@ -144,7 +144,9 @@ void Recorder::request(const hv::Json& request, std::string_view line, bool answ
   if (name == "frame") flush();
 }
 
-void Recorder::screen(hv::Vec2 size) { writef("{\"op\":\"screen\",\"size\":[%.9g,%.9g]}", finite(size.x), finite(size.y)); }
+void Recorder::screen(hv::Vec2 size, bool ads) {
+  writef("{\"op\":\"screen\",\"size\":[%.9g,%.9g]%s}", finite(size.x), finite(size.y), ads ? ",\"ads\":true" : "");
+}
 
 void Recorder::ad_control() { write("{\"op\":\"ad\",\"action\":\"control\"}"); }
 

@@ -5,7 +5,8 @@
 //   {"op":"load_scene",...}       the first scene
 // then, in the order they happened:
 //   {"op":"device",...}           a key, mouse, gamepad or touch feed as it reached the virtual input
-//   {"op":"screen","size":[w,h]}  the window's size changed (the UI hit-tests in it)
+//   {"op":"screen","size":[w,h]}  the window's size (the UI hit-tests in it); "ads":true when the
+//                                 ad overlay also places the network's banners on it (windowed play)
 //   {"op":"ad","action":"close"}  the player pressed a full-screen ad's control
 //   every protocol request that changed the game (input, clicks by path, set, call, store_set, load_scene)
 //   {"op":"frame","dt":S}         a frame of S seconds ran ("frames":N for N alike)
@@ -59,7 +60,7 @@ public:
   /// A protocol request, written as given when it changed the game (a "step" becomes its frames);
   /// `answer_ok` false writes nothing.
   void request(const hv::Json& request, std::string_view line, bool answer_ok, float frame_time);
-  void screen(hv::Vec2 size);
+  void screen(hv::Vec2 size, bool ads);
   /// The player pressed a full-screen ad's close-or-skip control.
   void ad_control();
   void on_device_event(const hv::DeviceEvent& event) override;

@@ -124,6 +124,14 @@ hv::Json op_screen(GameHost& host, const hv::Json& request) {
   auto* ui = host.world().find_system<hv::UiSystem>();
   if (ui == nullptr) return error("this run has no UI layer");
   ui->set_screen_size(s.x, s.y);
+  if (auto ads = request.find("ads"); ads != request.end() && *ads == true) {
+    // As the windowed ad overlay does: the network places its banners on the window.
+    hv::LocalAdNetwork& network = host.ads().network();
+    hv::LocalAdNetworkSettings settings = network.settings();
+    settings.screen_width = static_cast<int>(s.x);
+    settings.screen_height = static_cast<int>(s.y);
+    network.set_settings(settings);
+  }
   return ok();
 }
 

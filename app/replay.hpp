@@ -9,7 +9,8 @@
 // The recording's own operations are also protocol operations of every run:
 //   {"op":"frame","dt":S[,"frames":N]}  N (default 1) frames of S seconds, 0 <= S <= 3600, N 1..1000000
 //   {"op":"device",...}                  one device feed (see Recorder)
-//   {"op":"screen","size":[W,H]}         the screen size the UI hit-tests pointers in
+//   {"op":"screen","size":[W,H]}         the screen size the UI hit-tests pointers in ("ads":true: the
+//                                        ad network places its banners on it too)
 //   {"op":"ad","action":"control"}       presses the full-screen ad's close (or else skip) control
 //   {"op":"store_list"}                  every saved key with its type and value
 

@@ -47,6 +47,7 @@ struct Session {
   std::unique_ptr<hv::SdlInputSource> devices;
   std::unique_ptr<Recorder> recorder;
   hv::Input* input = nullptr;
+  bool ad_overlay = false;  // the overlay places the ad network's banners on the window
 
   ~Session() {
     // The world's objects go before the systems and the renderer, and GL objects before the context.
@@ -61,7 +62,10 @@ struct Session {
   void follow_resize() {
     if (!window->poll_resize()) return;
     renderer->resize(window->width(), window->height());
-    if (recorder) recorder->screen(hv::Vec2(static_cast<float>(window->width()), static_cast<float>(window->height())));
+    if (recorder) record_screen();
+  }
+  void record_screen() {
+    recorder->screen(hv::Vec2(static_cast<float>(renderer->width()), static_cast<float>(renderer->height())), ad_overlay);
   }
 };
 
@@ -70,7 +74,11 @@ class PlayFrame {
 public:
   PlayFrame(Session& s, bool fixed_frames)
       : m_s(s), m_ads(s.host->ads().network(), *s.renderer), m_fixed(fixed_frames) {
-    if (s.recorder) m_ads.set_recorder(s.recorder.get());
+    s.ad_overlay = true;
+    if (s.recorder) {
+      m_ads.set_recorder(s.recorder.get());
+      s.record_screen();
+    }
   }
 
   bool run(float real_dt) {

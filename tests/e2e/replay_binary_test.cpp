@@ -107,6 +107,13 @@ TEST_F(Replay, ARecordingReplaysToTheSameAnswersEveryTimeAndUnderAnyDt) {
   }
 }
 
+TEST_F(Replay, AWindowedReplayPlaysTheRecordingInAWindowAndEnds) {
+  auto r = run_process(HOPVALE_BINARY, {"--replay", file.string(), "--window", "320x180"}, "", {"SDL_VIDEODRIVER=offscreen"});
+  if (r.status == 1) GTEST_SKIP() << "no window here: " << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
 TEST_F(Replay, ADamagedLineOrAnotherBuildsRecordingStopsWithTheLineAndTheReason) {
   const std::vector<std::string> good = split(read_file(file));
   ASSERT_GT(good.size(), 20u);
