@@ -16,6 +16,7 @@
 #include "app/replay.hpp"
 #include "app/runner.hpp"
 #include "app/windowed.hpp"
+#include "engine/input/input.hpp"
 #include "engine/ui/ui_system.hpp"
 
 namespace {
@@ -160,9 +161,9 @@ int parse(int argc, char** argv, Options& options) {
 }
 
 int run_headless(Options& options) {
+  std::unique_ptr<hopvale::Recorder> recorder;  // outlives the host, which reports to it
   hopvale::GameHost host(options.host);
   std::string error;
-  std::unique_ptr<hopvale::Recorder> recorder;
   if (options.window.record) {
     recorder = hopvale::Recorder::open(*options.window.record, error);
     if (!recorder) {
@@ -170,6 +171,8 @@ int run_headless(Options& options) {
       return 64;
     }
     recorder->start(host, options.scene, hv::UiSystem::k_default_screen);
+    host.world().find_system<hv::Input>()->set_observer(recorder.get());
+    host.world().find_system<hv::UiSystem>()->set_observer(recorder.get());
   }
   if (!host.start(options.scene, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

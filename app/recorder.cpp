@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/game_host.hpp"
+#include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/store/store.hpp"
@@ -22,8 +23,8 @@ const char* boolean(bool b) { return b ? "true" : "false"; }
 
 // Requests that change nothing are left out; a "step" is written as its frames instead.
 bool changes_the_game(std::string_view op) {
-  constexpr std::string_view k_ops[] = {"axis", "button", "key",   "click",     "press",  "release", "set",
-                                        "call", "store_set", "load_scene", "device", "screen", "ad",     "frame"};
+  constexpr std::string_view k_ops[] = {"axis",       "button", "key",    "click", "press", "release", "set", "call",
+                                        "store_set", "load_scene", "screen", "ad",    "frame", "ui"};
   for (std::string_view o : k_ops)
     if (o == op) return true;
   return false;
@@ -46,6 +47,55 @@ bool parse_user_action(std::string_view name, hv::UserAction& out) {
   return false;
 }
 
+std::string_view pointer_action_name(hv::PointerAction action) {
+  switch (action) {
+    case hv::PointerAction::press: return "press";
+    case hv::PointerAction::click: return "click";
+    case hv::PointerAction::release: return "release";
+  }
+  return "press";
+}
+
+bool write_object_path(const hv::GameObject& object, char* out, std::size_t size) {
+  constexpr std::size_t k_max_depth = 64;
+  const hv::Transform* chain[k_max_depth];
+  std::size_t depth = 0;
+  for (const hv::Transform* t = &object.transform(); t != nullptr; t = t->parent()) {
+    if (depth == k_max_depth) return false;
+    chain[depth++] = t;
+  }
+  std::size_t n = 0;
+  auto put = [&](std::string_view text) {
+    if (n + text.size() >= size) return false;
+    std::memcpy(out + n, text.data(), text.size());
+    n += text.size();
+    return true;
+  };
+  if (object.transform().root().game_object().is_template() && !put("@")) return false;
+  for (std::size_t i = depth; i-- > 0;) {
+    const hv::Transform* t = chain[i];
+    const hv::GameObject& g = t->game_object();
+    std::size_t index = 0;
+    if (t->parent() != nullptr) {
+      for (const hv::Transform* sibling : t->parent()->children()) {
+        if (sibling == t) break;
+        if (sibling->game_object().alive() && sibling->game_object().name() == g.name()) ++index;
+      }
+    } else {
+      index = object.world().root_index_among_namesakes(g);
+    }
+    if (i + 1 != depth && !put("/")) return false;
+    if (!put(g.name())) return false;
+    if (index > 0) {
+      char number[24];
+      const int len = std::snprintf(number, sizeof number, "[%zu]", index);
+      if (len < 0 || !put(std::string_view(number, static_cast<std::size_t>(len)))) return false;
+    }
+  }
+  out[n] = '\0';
+  return true;
+}
+
 std::string_view build_id() {
 #ifdef HOPVALE_VERSION
   return "hopvale " HOPVALE_VERSION;
@@ -64,7 +114,7 @@ std::unique_ptr<Recorder> Recorder::open(const std::filesystem::path& file, std:
 }
 
 Recorder::Recorder(std::FILE* file, std::filesystem::path path)
-    : m_file(file), m_path(std::move(path)), m_buffer(std::make_unique<char[]>(k_file_buffer)) {
+    : m_file(file), m_path(std::move(path)), m_buffer(std::make_unique<char[]>(k_file_buffer)), m_held(std::make_unique<char[]>(k_held_bytes)) {
   std::setvbuf(m_file, m_buffer.get(), _IOFBF, k_file_buffer);
 }
 
@@ -128,7 +178,28 @@ void Recorder::frame(float dt, long long frames) {
   flush();
 }
 
+void Recorder::write_note(std::string_view line) {
+  if (!m_holding) return write(line);
+  if (m_held_size + line.size() + 1 > k_held_bytes) {
+    if (!m_held_overflow_logged) hv::log_warning("record: too many UI notes in one request; the rest are left out");
+    m_held_overflow_logged = true;
+    return;
+  }
+  std::memcpy(m_held.get() + m_held_size, line.data(), line.size());
+  m_held_size += line.size();
+  m_held[m_held_size++] = '\n';
+}
+
 void Recorder::request(const hv::Json& request, std::string_view line, bool answer_ok, float frame_time) {
+  struct Release {
+    Recorder& r;
+    ~Release() {
+      r.m_holding = false;
+      if (r.m_held_size > 0 && !r.m_failed && std::fwrite(r.m_held.get(), 1, r.m_held_size, r.m_file) != r.m_held_size) r.m_failed = true;
+      r.m_held_size = 0;
+      r.flush();
+    }
+  } release{*this};
   if (!answer_ok) return;
   const auto op = request.find("op");
   if (op == request.end() || !op->is_string()) return;
@@ -141,7 +212,6 @@ void Recorder::request(const hv::Json& request, std::string_view line, bool answ
   }
   if (!changes_the_game(name)) return;
   write(line);
-  if (name == "frame") flush();
 }
 
 void Recorder::screen(hv::Vec2 size, bool ads) {
@@ -149,6 +219,37 @@ void Recorder::screen(hv::Vec2 size, bool ads) {
 }
 
 void Recorder::ad_control() { write("{\"op\":\"ad\",\"action\":\"control\"}"); }
+
+void Recorder::on_pointer(hv::PointerAction action, int pointer, const hv::Selectable& target) {
+  char path[256];
+  char escaped[512];
+  if (!write_object_path(target.game_object(), path, sizeof path)) {
+    hv::log_warning("record: a UI element's path too long for its buffer was left out");
+    return;
+  }
+  // Object names are the scene's own; escape what JSON needs escaped, and nothing else.
+  std::size_t n = 0;
+  for (const char* c = path; *c != '\0' && n + 7 < sizeof escaped; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (u == '"' || u == '\\') {
+      escaped[n++] = '\\';
+      escaped[n++] = *c;
+    } else if (u < 0x20) {
+      n += static_cast<std::size_t>(std::snprintf(escaped + n, sizeof escaped - n, "\\u%04x", u));
+    } else {
+      escaped[n++] = *c;
+    }
+  }
+  escaped[n] = '\0';
+  const std::string_view name = pointer_action_name(action);
+  const int len = std::snprintf(m_line, sizeof m_line, "{\"op\":\"ui\",\"event\":\"%.*s\",\"path\":\"%s\",\"pointer\":%d}",
+                                static_cast<int>(name.size()), name.data(), escaped, pointer);
+  if (len < 0 || static_cast<std::size_t>(len) >= sizeof m_line) {
+    hv::log_warning("record: a UI note too long for its buffer was left out");
+    return;
+  }
+  write_note(std::string_view(m_line, static_cast<std::size_t>(len)));
+}
 
 void Recorder::on_device_event(const hv::DeviceEvent& e) {
   using K = hv::DeviceEventKind;

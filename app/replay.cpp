@@ -155,12 +155,31 @@ hv::Json op_store_list(GameHost& host) {
 
 }  // namespace
 
+// What the replay's own pointers did to the UI in the last frame, to hold against the "ui" lines.
+class UiLog final : public hv::UiObserver {
+public:
+  struct Event {
+    hv::PointerAction action;
+    int pointer;
+    std::string path;
+  };
+  void on_pointer(hv::PointerAction action, int pointer, const hv::Selectable& target) override {
+    events.push_back({action, pointer, hv::object_path(target.game_object())});
+  }
+  static std::string say(const Event& e) {
+    return std::string(pointer_action_name(e.action)) + " " + e.path + " (pointer " + std::to_string(e.pointer) + ")";
+  }
+  std::vector<Event> events;
+  std::size_t matched = 0;
+};
+
 std::optional<hv::Json> session_op(GameHost& host, const hv::Json& request, std::string_view op) {
   if (op == "frame") return op_frame(host, request);
   if (op == "device") return op_device(host, request);
   if (op == "screen") return op_screen(host, request);
   if (op == "ad") return op_ad(host, request);
   if (op == "store_list") return op_store_list(host);
+  if (op == "ui") return ok();
   if (op == "recording") return error("a recording's header belongs on its first line; give the file to hopvale --replay");
   return std::nullopt;
 }
@@ -168,6 +187,8 @@ std::optional<hv::Json> session_op(GameHost& host, const hv::Json& request, std:
 // ---- Replay ----
 
 Replay::~Replay() {
+  if (m_host)
+    if (auto* ui = m_host->world().find_system<hv::UiSystem>()) ui->set_observer(nullptr);
   m_runner.reset();
   m_host.reset();
 }
@@ -237,7 +258,11 @@ std::unique_ptr<Replay> Replay::open(const std::filesystem::path& file, HostSett
     error = r->m_host->error();
     return nullptr;
   }
-  if (auto* ui = r->m_host->world().find_system<hv::UiSystem>()) ui->set_screen_size(r->m_screen.x, r->m_screen.y);
+  r->m_ui_log = std::make_unique<UiLog>();
+  if (auto* ui = r->m_host->world().find_system<hv::UiSystem>()) {
+    ui->set_screen_size(r->m_screen.x, r->m_screen.y);
+    ui->set_observer(r->m_ui_log.get());
+  }
   r->m_runner = std::make_unique<Runner>(*r->m_host);
   return r;
 }
@@ -248,13 +273,57 @@ bool Replay::run(const std::function<void()>& after_frame, std::string& error) {
     ++m_line;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    // The protocol parses the line again; a replay is not a hot path.
+    const hv::Json parsed = hv::Json::parse(line, nullptr, false);
+    const hv::Json* op = nullptr;
+    if (parsed.is_object())
+      if (auto it = parsed.find("op"); it != parsed.end() && it->is_string()) op = &*it;
+    if (op != nullptr && *op == "ui") {
+      if (!check_ui_line(parsed, error)) return false;
+      continue;
+    }
+    const bool frame = op != nullptr && (*op == "frame" || *op == "step");
+    if (frame && !check_frame_done(error)) return false;
     const hv::Json answer = hv::Json::parse(m_runner->handle(line), nullptr, false);
     if (answer.is_discarded() || !answer.value("ok", false))
       return fail(answer.is_discarded() ? std::string("no answer") : answer.value("error", std::string("refused")), error);
     if (m_runner->quit_requested()) return fail("a recording holds no \"quit\"", error);
-    if (after_frame && line.find("\"op\":\"frame\"") != std::string::npos) after_frame();
+    if (after_frame && frame) after_frame();
   }
   if (m_file.bad()) return fail("cannot read further", error);
+  return check_frame_done(error);
+}
+
+bool Replay::check_ui_line(const hv::Json& note, std::string& error) {
+  const hv::Json* event = nullptr;
+  const hv::Json* path = nullptr;
+  const hv::Json* pointer = nullptr;
+  if (note.is_object()) {
+    if (auto it = note.find("event"); it != note.end() && it->is_string()) event = &*it;
+    if (auto it = note.find("path"); it != note.end() && it->is_string()) path = &*it;
+    if (auto it = note.find("pointer"); it != note.end() && it->is_number_integer()) pointer = &*it;
+  }
+  if (event == nullptr || path == nullptr || pointer == nullptr)
+    return fail("malformed request: a \"ui\" note needs \"event\", \"path\" and \"pointer\"", error);
+  const std::string recorded = event->get<std::string>() + " " + path->get<std::string>() + " (pointer " + pointer->dump() + ")";
+  if (m_ui_log->matched >= m_ui_log->events.size())
+    return fail("the replay went another way: the recorded pointer did " + recorded + " in the frame before, the replay's did nothing",
+                error);
+  const UiLog::Event& mine = m_ui_log->events[m_ui_log->matched++];
+  if (UiLog::say(mine) != recorded)
+    return fail("the replay went another way: the recorded pointer did " + recorded + " in the frame before, the replay's did " +
+                    UiLog::say(mine),
+                error);
+  return true;
+}
+
+bool Replay::check_frame_done(std::string& error) {
+  if (m_ui_log->matched < m_ui_log->events.size())
+    return fail("the replay went another way: its pointer did " + UiLog::say(m_ui_log->events[m_ui_log->matched]) +
+                    " in the frame before, which the recording's did not",
+                error);
+  m_ui_log->events.clear();
+  m_ui_log->matched = 0;
   return true;
 }
 

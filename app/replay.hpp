@@ -13,6 +13,9 @@
 //                                        ad network places its banners on it too)
 //   {"op":"ad","action":"control"}       presses the full-screen ad's close (or else skip) control
 //   {"op":"store_list"}                  every saved key with its type and value
+//   {"op":"ui","event":E,"path":P,"pointer":I}  a note of what a pointer did in the frame before;
+//                                        --replay checks its own frame did the same and stops where
+//                                        it did not ("the replay went another way"); elsewhere ignored
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,8 @@ namespace hopvale {
 
 /// Answers the session operations above; nullopt when `op` is none of them.
 std::optional<hv::Json> session_op(GameHost& host, const hv::Json& request, std::string_view op);
+
+class UiLog;
 
 class Replay {
 public:
@@ -52,6 +57,8 @@ public:
 private:
   Replay() = default;
   bool fail(std::string_view why, std::string& error) const;
+  bool check_ui_line(const hv::Json& note, std::string& error);
+  bool check_frame_done(std::string& error);
 
   std::filesystem::path m_path;
   std::ifstream m_file;
@@ -59,6 +66,7 @@ private:
   hv::Vec2 m_screen{1280.0f, 720.0f};
   std::unique_ptr<GameHost> m_host;
   std::unique_ptr<Runner> m_runner;
+  std::unique_ptr<UiLog> m_ui_log;
 };
 
 /// The whole of `hopvale --replay FILE` without a window: the recording, then protocol requests

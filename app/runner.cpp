@@ -95,6 +95,7 @@ std::string Runner::handle(std::string_view line) {
     answer = error("malformed request: expected an object with \"op\"");
   } else {
     try {
+      if (m_recorder != nullptr) m_recorder->begin_request();
       answer = dispatch(request);
     } catch (const std::exception& e) {
       answer = error(std::string("bad request: ") + e.what());

@@ -52,6 +52,8 @@ struct Session {
   ~Session() {
     // The world's objects go before the systems and the renderer, and GL objects before the context.
     if (input != nullptr) input->set_observer(nullptr);
+    if (host)
+      if (auto* ui = host->world().find_system<hv::UiSystem>()) ui->set_observer(nullptr);
     devices.reset();
     if (host) host->world().unload_all();
     renderer.reset();
@@ -209,6 +211,7 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
     }
     s.recorder->start(*s.host, options.scene, hv::Vec2(static_cast<float>(s.window->width()), static_cast<float>(s.window->height())));
     s.input->set_observer(s.recorder.get());
+    if (auto* ui = s.host->world().find_system<hv::UiSystem>()) ui->set_observer(s.recorder.get());
   }
   s.devices = std::make_unique<hv::SdlInputSource>(*s.input);
   if (!s.host->start(options.scene, error)) return 2;

@@ -234,7 +234,10 @@ TEST_P(RecordReplay, AWindowedSessionWithRealEventsReplaysHeadlessToTheSameState
   std::ifstream in(file);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const char* line : {R"({"op":"device","key":"W","down":true})", R"({"op":"device","mouse_button":0,"down":true})",
-                           R"({"op":"device","touch":7,)", R"({"op":"frame","dt":0.125})", R"({"key":"coins","op":"store_set")"})
+                           R"({"op":"device","touch":7,)", R"({"op":"frame","dt":0.125})", R"({"key":"coins","op":"store_set")",
+                           R"({"op":"ui","event":"click","path":"Canvas/Screen5_Message/CloseButton","pointer":0})",
+                           R"({"op":"ui","event":"press","path":"Canvas/Screen0_PlayView/MoveStick","pointer":1})",
+                           R"({"op":"screen","size":[480,270],"ads":true})"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 

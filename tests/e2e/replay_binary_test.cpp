@@ -127,6 +127,7 @@ TEST_F(Replay, ADamagedLineOrAnotherBuildsRecordingStopsWithTheLineAndTheReason)
     std::size_t line;  // 0-based
     std::string text;
     std::string why;
+    std::size_t reported = 0;  // the line named, when not the damaged one (0: the damaged one)
   } cases[] = {
       {0, R"({"op":"recording","format":1,"build":"hopvale 0.0.1","scene":1,"seed":1,"dt":0.0166666675})", "recorded by \"hopvale 0.0.1\""},
       {0, R"({"op":"recording","format":7})", "line format 7"},
@@ -138,6 +139,12 @@ TEST_F(Replay, ADamagedLineOrAnotherBuildsRecordingStopsWithTheLineAndTheReason)
       {find("\"touch\""), R"({"op":"device","touch":3,"at":[150],"down":true})", "\"at\" must be [x, y]"},
       {find("store_set"), R"({"op":"recording","format":1})", "header belongs on its first line"},
       {find("\"key\":\"A\""), "\x01\x02 garbage \xff", "malformed request"},
+      // A pointer that lands elsewhere than it did: the replay says where the two went apart.
+      {find("\"touch\""), R"({"op":"device","touch":3,"at":[1000,700],"down":true})", "the replay went another way",
+       find("\"op\":\"ui\"")},
+      {find("\"op\":\"ui\""), R"({"op":"ui","event":"press","path":"Canvas/Elsewhere","pointer":1})",
+       "the recorded pointer did press Canvas/Elsewhere (pointer 1) in the frame before, the replay's did press "
+       "Canvas/Screen0_PlayView/MoveStick (pointer 1)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> damaged = good;
@@ -146,7 +153,7 @@ TEST_F(Replay, ADamagedLineOrAnotherBuildsRecordingStopsWithTheLineAndTheReason)
     write_file(bad, join(damaged));
     auto r = replay(bad);
     EXPECT_EQ(r.status, 65) << c.text << "\n" << r.err;
-    const std::string where = bad.string() + ":" + std::to_string(c.line + 1) + ": ";
+    const std::string where = bad.string() + ":" + std::to_string((c.reported != 0 ? c.reported : c.line) + 1) + ": ";
     EXPECT_NE(r.err.find(where), std::string::npos) << "expected " << where << " in: " << r.err;
     EXPECT_NE(r.err.find(c.why), std::string::npos) << "expected \"" << c.why << "\" in: " << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
