@@ -327,12 +327,16 @@ bool Replay::check_frame_done(std::string& error) {
   return true;
 }
 
+int replay_open_status(const std::string& error) {
+  return error.find(": cannot read the recording") != std::string::npos ? 66 : 65;
+}
+
 int run_replay_headless(const std::filesystem::path& file, const HostSettings& base) {
   std::string error;
   std::unique_ptr<Replay> replay = Replay::open(file, base, error);
   if (!replay) {
     std::fprintf(stderr, "hopvale: %s\n", error.c_str());
-    return replay == nullptr && error.find(": cannot read the recording") != std::string::npos ? 66 : 65;
+    return replay_open_status(error);
   }
   if (!replay->run({}, error)) {
     std::fprintf(stderr, "hopvale: %s\n", error.c_str());

@@ -69,6 +69,9 @@ private:
   std::unique_ptr<UiLog> m_ui_log;
 };
 
+/// The exit status for a recording Replay::open refused with `error`: 66 unreadable, else 65.
+int replay_open_status(const std::string& error);
+
 /// The whole of `hopvale --replay FILE` without a window: the recording, then protocol requests
 /// from standard input answered on standard output until a quit or the end of the input.
 /// Exit status 0; 65 for a bad recording (one line on standard error), 2 for bad scenes.

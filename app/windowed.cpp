@@ -256,7 +256,7 @@ int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions
   std::unique_ptr<Replay> replay = Replay::open(file, options.host, error);
   if (!replay) {
     std::fprintf(stderr, "hopvale: %s\n", error.c_str());
-    return 65;
+    return replay_open_status(error);
   }
   std::unique_ptr<hv::Renderer> renderer = hv::Renderer::create(replay->host().world(), window->width(), window->height(), error);
   if (!renderer) {

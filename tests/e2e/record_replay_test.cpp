@@ -45,7 +45,7 @@ Json end_state(hopvale::Runner& runner) {
   return Json{{"rabbit", ask({{"op", "inspect"}, {"path", "Rabbit"}})},
               {"clan_member", ask({{"op", "inspect"}, {"path", "clan_member"}})},
               {"store", ask({{"op", "store_list"}})["keys"]},
-              {"frame", ask({{"op", "services"}})["scene_loads"]}};
+              {"scene_loads", ask({{"op", "services"}})["scene_loads"]}};
 }
 
 // Pushes SDL events as the window system would deliver them: top-left origin, y down.
