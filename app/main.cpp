@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char* k_usage =
-    "usage: hopvale [--window WxH] [--fullscreen] [--scene N] [--data-dir DIR] [--screenshot FILE --frames N]\n"
+    "usage: hopvale [--window WxH] [--fullscreen] [--scene N] [--data-dir DIR] [--screenshot FILE --frames N] [--record FILE]\n"
     "       hopvale --headless [--data-dir DIR] [--scenes DIR] [--scene N] [--dt S] [--seed N]\n"
     "       hopvale --replay FILE [--window WxH] [--scenes DIR] [--dt S]\n"
     "  (no option)        play in a window, starting in the main menu\n"
