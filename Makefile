@@ -45,11 +45,12 @@ fuzz:
 	./scripts/install-deps.sh --fuzz
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DHOPVALE_FUZZ=ON -DHOPVALE_TESTS=OFF -DHOPVALE_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target scene_fuzz store_fuzz protocol_fuzz
-	mkdir -p $(FUZZ_BUILD)/corpus/scene_fuzz $(FUZZ_BUILD)/corpus/store_fuzz $(FUZZ_BUILD)/corpus/protocol_fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target scene_fuzz store_fuzz protocol_fuzz replay_fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus/scene_fuzz $(FUZZ_BUILD)/corpus/store_fuzz $(FUZZ_BUILD)/corpus/protocol_fuzz $(FUZZ_BUILD)/corpus/replay_fuzz
 	./$(FUZZ_BUILD)/fuzz/scene_fuzz $(FUZZ_RUN) -dict=fuzz/scene.dict $(FUZZ_BUILD)/corpus/scene_fuzz fuzz/corpus/scene_fuzz
 	./$(FUZZ_BUILD)/fuzz/store_fuzz $(FUZZ_RUN) $(FUZZ_BUILD)/corpus/store_fuzz fuzz/corpus/store_fuzz
 	./$(FUZZ_BUILD)/fuzz/protocol_fuzz $(FUZZ_RUN) -dict=fuzz/protocol.dict $(FUZZ_BUILD)/corpus/protocol_fuzz fuzz/corpus/protocol_fuzz
+	./$(FUZZ_BUILD)/fuzz/replay_fuzz $(FUZZ_RUN) -dict=fuzz/protocol.dict $(FUZZ_BUILD)/corpus/replay_fuzz fuzz/corpus/replay_fuzz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

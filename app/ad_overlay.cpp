@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/recorder.hpp"
+
 namespace hopvale {
 namespace {
 
@@ -59,6 +61,7 @@ void AdOverlay::update(const hv::Input& input, hv::Vec2 screen, float dt) {
     const hv::Vec2 p = input.mouse_position();
     if (p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y) {
       // Closing needs the countdown over; skipping only the skip control. Re-read at once.
+      if (m_recorder != nullptr) m_recorder->ad_control();
       if (!m_network.close_fullscreen()) m_network.skip_fullscreen();
       m_since_poll = k_poll_seconds;
     }

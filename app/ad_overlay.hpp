@@ -14,6 +14,8 @@
 
 namespace hopvale {
 
+class Recorder;
+
 class AdOverlay {
 public:
   /// `ui`, when given, takes no pointers while a full-screen card is up (the card covers the
@@ -24,6 +26,8 @@ public:
   /// Once a frame, before the world steps: `screen` is the frame's size in pixels, `dt` the real
   /// seconds since the last call. Banners are placed for a screen of that shape, 720 points high.
   void update(const hv::Input& input, hv::Vec2 screen, float dt);
+  /// Writes each press of the card's control to `recorder` (not owned; null stops).
+  void set_recorder(Recorder* recorder) { m_recorder = recorder; }
 
 private:
   struct Banner {
@@ -43,6 +47,7 @@ private:
   hv::LocalAdNetwork& m_network;
   hv::Renderer& m_renderer;
   hv::UiSystem* m_ui = nullptr;
+  Recorder* m_recorder = nullptr;
   float m_since_poll = k_poll_seconds;
   hv::Vec2 m_screen{0.0f};
   Banner m_banners[k_max_banners];

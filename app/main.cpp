@@ -1,5 +1,6 @@
 // hopvale: the game. Windowed by default; --headless runs the control protocol on stdin/stdout.
-// Exit status: 0 done, 1 no display (or no GL), 2 bad scenes, 3 screenshot not written, 64 usage.
+// Exit status: 0 done, 1 no display (or no GL), 2 bad scenes, 3 screenshot not written, 64 usage,
+// 65 a recording that cannot be replayed (its line and why on stderr), 66 a recording that cannot be read.
 
 #include <charconv>
 #include <cstdio>
@@ -11,14 +12,19 @@
 
 #include "app/bake_nav.hpp"
 #include "app/game_host.hpp"
+#include "app/recorder.hpp"
+#include "app/replay.hpp"
 #include "app/runner.hpp"
 #include "app/windowed.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace {
 
 constexpr const char* k_usage =
-    "usage: hopvale [--window WxH] [--fullscreen] [--scene N] [--data-dir DIR] [--show-fps] [--screenshot FILE --frames N]\n"
+    "usage: hopvale [--window WxH] [--fullscreen] [--scene N] [--data-dir DIR] [--show-fps] [--screenshot FILE --frames N] [--record FILE]\n"
     "       hopvale --headless [--data-dir DIR] [--scenes DIR] [--scene N] [--dt S] [--seed N]\n"
+    "       hopvale --replay FILE [--window WxH] [--scenes DIR] [--dt S]\n"
     "  (no option)        play in a window, starting in the main menu\n"
     "  --window WxH       window size in pixels (default 1280x720)\n"
     "  --fullscreen       full screen on the current display (F11 toggles it while playing)\n"
@@ -33,6 +39,9 @@ constexpr const char* k_usage =
     "  --dt S             headless frame time in seconds (default 1/60)\n"
     "  --seed N           seed of the game's random source\n"
     "  --log-level L      lowest log level on standard error: debug, info (default), warning, error\n"
+    "  --record FILE      write the session (windowed, --control or --headless) to FILE for --replay\n"
+    "  --replay FILE      play a recorded session headless, then answer protocol requests on stdin;\n"
+    "                     with --window, in a window until the recording ends\n"
     "  --help             print this and exit\n"
     "  --bake-nav         bake the navigation mesh of every scene into its file beside the scene, then exit\n"
     "  --version          print the version and exit\n"
@@ -45,6 +54,8 @@ struct Options {
   hopvale::HostSettings host;
   hopvale::WindowedOptions window;
   bool frames_given = false;
+  bool window_given = false;
+  std::optional<std::filesystem::path> replay;
 };
 
 bool parse_int(std::string_view text, long long& out) {
@@ -110,6 +121,7 @@ int parse(int argc, char** argv, Options& options) {
                      v.data());
         return 64;
       }
+      options.window_given = true;
       options.window.width = static_cast<int>(w);
       options.window.height = static_cast<int>(h);
     } else if (arg == "--fullscreen") {
@@ -135,6 +147,12 @@ int parse(int argc, char** argv, Options& options) {
         return 64;
       }
       hv::set_log_stderr_level(level);
+    } else if (arg == "--record") {
+      if (!value(v)) return 64;
+      options.window.record = std::filesystem::path(v);
+    } else if (arg == "--replay") {
+      if (!value(v)) return 64;
+      options.replay = std::filesystem::path(v);
     } else if (arg == "--control") {
       options.window.control = true;
     } else if (arg == "--show-fps") {
@@ -156,13 +174,25 @@ int parse(int argc, char** argv, Options& options) {
 }
 
 int run_headless(Options& options) {
+  std::unique_ptr<hopvale::Recorder> recorder;  // outlives the host, which reports to it
   hopvale::GameHost host(options.host);
   std::string error;
+  if (options.window.record) {
+    recorder = hopvale::Recorder::open(*options.window.record, error);
+    if (!recorder) {
+      std::fprintf(stderr, "hopvale: %s\n", error.c_str());
+      return 64;
+    }
+    recorder->start(host, options.scene, hv::UiSystem::k_default_screen);
+    host.world().find_system<hv::Input>()->set_observer(recorder.get());
+    host.world().find_system<hv::UiSystem>()->set_observer(recorder.get());
+  }
   if (!host.start(options.scene, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
   hopvale::Runner runner(host);
+  runner.set_recorder(recorder.get());
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -176,6 +206,17 @@ int run_headless(Options& options) {
   return 0;
 }
 
+// --replay: headless unless a window is asked for; the recording carries its own scene, seed and store.
+int run_replay(Options& options) {
+  if (options.headless || options.window.control || options.window.screenshot || options.window.record) {
+    std::fputs("hopvale: --replay goes alone, or with --window, --scenes and --dt\n", stderr);
+    return 64;
+  }
+  if (!options.window_given) return hopvale::run_replay_headless(*options.replay, options.host);
+  options.window.host = options.host;
+  return hopvale::run_replay_windowed(*options.replay, options.window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +225,7 @@ int main(int argc, char** argv) {
   if (status == -1) return 0;
   if (status != 0) return status;
   if (options.bake_nav) return hopvale::bake_navigation(options.host);
+  if (options.replay) return run_replay(options);
   if (options.headless) {
     if (options.window.screenshot || options.window.control) {
       std::fputs("hopvale: --screenshot and --control need a window; leave out --headless\n", stderr);

@@ -1,10 +1,12 @@
 #include "app/runner.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
-#include <cmath>
-
+#include "app/recorder.hpp"
+#include "app/replay.hpp"
+#include "app/transform_fields.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key.hpp"
@@ -44,6 +46,22 @@ hv::Json describe_component(const hv::Component& c) {
   hv::Json fields = hv::Json::object();
   for (const auto& f : c.class_info().fields) fields[f.name] = f.get(c);
   return hv::Json{{"class", c.class_info().name}, {"enabled", c.enabled()}, {"fields", std::move(fields)}};
+}
+
+// get / set on the Transform entry inspect lists; writes follow the Transform's own rules.
+hv::Json transform_get_set(hv::GameObject& object, const hv::Json& request, bool set) {
+  const std::string* field_name = string_arg(request, "field");
+  if (field_name == nullptr) return error("missing \"field\"");
+  std::string message;
+  if (!set) {
+    hv::Json value;
+    if (!get_transform_field(object.transform(), *field_name, value, message)) return error(message);
+    return hv::Json{{"ok", true}, {"value", std::move(value)}};
+  }
+  auto value = request.find("value");
+  if (value == request.end()) return error("missing \"value\"");
+  if (!set_transform_field(object.transform(), *field_name, *value, message)) return error(*field_name + ": " + message);
+  return ok();
 }
 
 }  // namespace
@@ -117,11 +135,14 @@ std::string Runner::handle(std::string_view line) {
     answer = error("malformed request: expected an object with \"op\"");
   } else {
     try {
+      if (m_recorder != nullptr) m_recorder->begin_request();
       answer = dispatch(request);
     } catch (const std::exception& e) {
       answer = error(std::string("bad request: ") + e.what());
     }
   }
+  if (m_recorder != nullptr && request.is_object())
+    m_recorder->request(request, line, answer.is_object() && answer.value("ok", false), m_host.settings().frame_time);
   return answer.dump(-1, ' ', false, hv::Json::error_handler_t::replace);
 }
 
@@ -153,6 +174,7 @@ hv::Json Runner::dispatch(const hv::Json& request) {
   }
   if (op == "axis" || op == "button" || op == "key" || op == "click" || op == "press" || op == "release")
     return op_input(request, op);
+  if (std::optional<hv::Json> answer = session_op(m_host, request, op)) return std::move(*answer);
   return error("unknown op \"" + op + "\"");
 }
 
@@ -197,7 +219,7 @@ hv::Json Runner::op_inspect(const hv::Json& request) {
   if (path == nullptr) return error("missing \"path\"");
   hv::GameObject* object = m_host.world().resolve_path(*path);
   if (object == nullptr) return error("no object at \"" + *path + "\"");
-  hv::Json components = hv::Json::array();
+  hv::Json components = hv::Json::array({describe_transform(object->transform())});
   for (std::size_t i = 0; i < object->component_count(); ++i)
     if (object->component(i).alive()) components.push_back(describe_component(object->component(i)));
   const hv::Transform& t = object->transform();
@@ -220,6 +242,8 @@ hv::Json Runner::op_get_set(const hv::Json& request, bool set) {
   hv::GameObject* object = m_host.world().resolve_path(*path);
   if (object == nullptr) return error("no object at \"" + *path + "\"");
   std::string message;
+  if (const std::string* class_name = string_arg(request, "component"); class_name != nullptr && *class_name == k_transform_class)
+    return transform_get_set(*object, request, set);
   hv::Component* component = find_component(*object, request, message);
   if (component == nullptr) return error(message);
   const std::string* field_name = string_arg(request, "field");

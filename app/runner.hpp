@@ -16,6 +16,8 @@
 
 namespace hopvale {
 
+class Recorder;
+
 class Runner {
 public:
   explicit Runner(GameHost& host);
@@ -32,6 +34,9 @@ public:
   using ScreenshotFn = std::function<bool(const std::filesystem::path& file, std::string& error)>;
   /// Gives the "screenshot" operation a window to read (windowed runs); without one it answers an error.
   void set_screenshot(ScreenshotFn screenshot) { m_screenshot = std::move(screenshot); }
+
+  /// Writes every answered request that changed the game to `recorder` (not owned; null stops).
+  void set_recorder(Recorder* recorder) { m_recorder = recorder; }
 
 private:
   // Lines since the last "log" request, bounded so a chatty run cannot grow without end.
@@ -79,6 +84,7 @@ private:
   LogBuffer m_log;
   bool m_quit = false;
   ScreenshotFn m_screenshot;
+  Recorder* m_recorder = nullptr;
 };
 
 }  // namespace hopvale

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "app/ad_overlay.hpp"
+#include "app/recorder.hpp"
+#include "app/replay.hpp"
 #include "app/runner.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
@@ -74,10 +76,15 @@ struct Session {
   std::unique_ptr<GameHost> host;
   std::unique_ptr<hv::Renderer> renderer;
   std::unique_ptr<hv::SdlInputSource> devices;
+  std::unique_ptr<Recorder> recorder;
   hv::Input* input = nullptr;
+  bool ad_overlay = false;  // the overlay places the ad network's banners on the window
 
   ~Session() {
     // The world's objects go before the systems and the renderer, and GL objects before the context.
+    if (input != nullptr) input->set_observer(nullptr);
+    if (host)
+      if (auto* ui = host->world().find_system<hv::UiSystem>()) ui->set_observer(nullptr);
     devices.reset();
     if (host) host->world().unload_all();
     renderer.reset();
@@ -86,39 +93,73 @@ struct Session {
   }
 
   void follow_resize() {
-    if (window->poll_resize()) renderer->resize(window->width(), window->height());
+    if (!window->poll_resize()) return;
+    renderer->resize(window->width(), window->height());
+    if (recorder) record_screen();
+  }
+  void record_screen() {
+    recorder->screen(hv::Vec2(static_cast<float>(renderer->width()), static_cast<float>(renderer->height())), ad_overlay);
   }
 };
 
+// Everything one frame of windowed play does; the loop around it only keeps time.
+class PlayFrame {
+public:
+  PlayFrame(Session& s, bool fixed_frames, bool show_fps)
+      : m_s(s),
+        m_ads(s.host->ads().network(), *s.renderer, s.host->world().find_system<hv::UiSystem>()),
+        m_fixed(fixed_frames),
+        m_fps(show_fps) {
+    s.ad_overlay = true;
+    if (s.recorder) {
+      m_ads.set_recorder(s.recorder.get());
+      s.record_screen();
+    }
+  }
+
+  bool run(float real_dt) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    hv::World& world = m_s.host->world();
+    if (!m_s.devices->pump()) return false;
+    m_s.follow_resize();
+    m_ads.update(*m_s.input, hv::Vec2(static_cast<float>(m_s.renderer->width()), static_cast<float>(m_s.renderer->height())), real_dt);
+    m_fps.draw(*m_s.renderer);  // over the frame drawn in this step
+    const float dt = m_fixed ? world.settings().fixed_frame_time : real_dt;
+    if (m_s.recorder) m_s.recorder->frame(dt);
+    world.step(dt);  // World caps it at 0.1 s
+    m_fps.frame(real_dt, std::chrono::duration<float>(Clock::now() - start).count(), m_s.renderer->gpu_milliseconds());
+    m_s.window->swap();
+
+    if (m_s.input->get_key_down(hv::Key::f11)) m_s.window->set_fullscreen(!m_s.window->fullscreen());
+    if (m_s.input->get_key_down(hv::Key::f3)) m_fps.toggle();
+    const hv::RecordingServices& services = m_s.host->services();
+    for (; m_links_seen < static_cast<int>(services.urls().size()); ++m_links_seen)
+      open_link(services.urls()[static_cast<std::size_t>(m_links_seen)]);
+    reap_children();
+    return services.quits() == 0;
+  }
+
+private:
+  Session& m_s;
+  AdOverlay m_ads;
+  bool m_fixed;
+  FpsReadout m_fps;
+  int m_links_seen = 0;
+};
+
 int play(Session& s, const WindowedOptions& options) {
-  hv::World& world = s.host->world();
-  AdOverlay ads(s.host->ads().network(), *s.renderer, world.find_system<hv::UiSystem>());
+  PlayFrame frame(s, options.screenshot.has_value(), options.show_fps);
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
-  int links_seen = 0;
-  FpsReadout fps(options.show_fps);
-  for (int frame = 0;;) {
-    if (options.frames > 0 && frame++ >= options.frames) break;
-    if (!s.devices->pump()) break;
-    s.follow_resize();
+  for (int n = 0;;) {
+    if (options.frames > 0 && n++ >= options.frames) break;
     const auto now = Clock::now();
     const float real_dt = std::chrono::duration<float>(now - last).count();
     last = now;
-    ads.update(*s.input, hv::Vec2(static_cast<float>(s.renderer->width()), static_cast<float>(s.renderer->height())), real_dt);
-    fps.draw(*s.renderer);  // over the frame drawn in this step
-    if (options.screenshot) world.step();
-    else world.step(real_dt);  // World caps it at 0.1 s
-    fps.frame(real_dt, std::chrono::duration<float>(Clock::now() - now).count(), s.renderer->gpu_milliseconds());
-    s.window->swap();
+    if (!frame.run(real_dt)) break;
     // Where the driver does not wait for the display, do not spin faster than any screen shows.
     if (!options.screenshot) std::this_thread::sleep_until(now + std::chrono::microseconds(4000));
-
-    if (s.input->get_key_down(hv::Key::f11)) s.window->set_fullscreen(!s.window->fullscreen());
-    if (s.input->get_key_down(hv::Key::f3)) fps.toggle();
-    const hv::RecordingServices& services = s.host->services();
-    for (; links_seen < static_cast<int>(services.urls().size()); ++links_seen) open_link(services.urls()[static_cast<std::size_t>(links_seen)]);
-    reap_children();
-    if (services.quits() > 0) break;
   }
   if (options.screenshot) {
     std::string error;
@@ -154,6 +195,7 @@ private:
 int control(Session& s) {
   SteppedAdOverlay ads(s);
   Runner runner(*s.host);
+  runner.set_recorder(s.recorder.get());
   runner.set_screenshot([&s](const std::filesystem::path& file, std::string& error) { return s.renderer->save_screenshot(file, error); });
   s.renderer->render();
   std::string pending;
@@ -188,10 +230,8 @@ int control(Session& s) {
   return 0;
 }
 
-}  // namespace
-
-int run_windowed(const WindowedOptions& options) {
-  Session s;
+// Opens everything a windowed run needs and starts the scene; 0, or the exit status with the lines to print in `error`.
+int open_session(Session& s, const WindowedOptions& options, std::string& error) {
   hv::WindowSettings window_settings;
   window_settings.width = options.width;
   window_settings.height = options.height;
@@ -199,11 +239,9 @@ int run_windowed(const WindowedOptions& options) {
   // Nobody needs to see a screenshot run or a protocol run, so those may draw without a display.
   window_settings.allow_offscreen = options.screenshot.has_value() || options.control;
   window_settings.vsync = !options.screenshot.has_value();
-  std::string error;
   s.window = hv::Window::open(window_settings, error);
   if (!s.window) {
-    std::fprintf(stderr, "hopvale: %s; run `hopvale --headless` to play through the control protocol without a window\n",
-                 error.c_str());
+    error = "hopvale: " + error + "; run `hopvale --headless` to play through the control protocol without a window";
     return 1;
   }
 
@@ -216,19 +254,92 @@ int run_windowed(const WindowedOptions& options) {
   if (!unattended) host.ads.network.user_action = hv::UserAction::none;
   s.host = std::make_unique<GameHost>(host);
   if (!s.host->ok()) {
-    std::fprintf(stderr, "hopvale: %s\n", s.host->error().c_str());
+    error = "hopvale: " + s.host->error();
     return 2;
   }
   s.renderer = hv::Renderer::create(s.host->world(), s.window->width(), s.window->height(), error);
   if (!s.renderer) {
-    std::fprintf(stderr, "hopvale: cannot draw: %s\n", error.c_str());
+    error = "hopvale: cannot draw: " + error;
     return 1;
   }
   s.input = s.host->world().find_system<hv::Input>();
+  if (options.record) {
+    s.recorder = Recorder::open(*options.record, error);
+    if (!s.recorder) {
+      error = "hopvale: " + error;
+      return 64;
+    }
+    s.recorder->start(*s.host, options.scene, hv::Vec2(static_cast<float>(s.window->width()), static_cast<float>(s.window->height())));
+    s.input->set_observer(s.recorder.get());
+    if (auto* ui = s.host->world().find_system<hv::UiSystem>()) ui->set_observer(s.recorder.get());
+  }
   s.devices = std::make_unique<hv::SdlInputSource>(*s.input);
-  if (!s.host->start(options.scene, error)) {
+  if (!s.host->start(options.scene, error)) return 2;
+  return 0;
+}
+
+}  // namespace
+
+struct WindowedPlay::Impl {
+  Session session;
+  std::optional<PlayFrame> frame;
+};
+
+WindowedPlay::WindowedPlay(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+WindowedPlay::~WindowedPlay() {
+  if (m_impl) m_impl->frame.reset();
+}
+
+std::unique_ptr<WindowedPlay> WindowedPlay::open(const WindowedOptions& options, std::string& error, int& status) {
+  auto impl = std::make_unique<Impl>();
+  status = open_session(impl->session, options, error);
+  if (status != 0) return nullptr;
+  impl->frame.emplace(impl->session, false, options.show_fps);
+  return std::unique_ptr<WindowedPlay>(new WindowedPlay(std::move(impl)));
+}
+
+bool WindowedPlay::frame(float real_dt) { return m_impl->frame->run(real_dt); }
+GameHost& WindowedPlay::host() { return *m_impl->session.host; }
+
+int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions& options) {
+  hv::WindowSettings window_settings;
+  window_settings.width = options.width;
+  window_settings.height = options.height;
+  window_settings.allow_offscreen = true;
+  window_settings.vsync = false;
+  std::string error;
+  std::unique_ptr<hv::Window> window = hv::Window::open(window_settings, error);
+  if (!window) {
+    std::fprintf(stderr, "hopvale: %s; leave out --window to replay headless\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<Replay> replay = Replay::open(file, options.host, error);
+  if (!replay) {
+    std::fprintf(stderr, "hopvale: %s\n", error.c_str());
+    return replay_open_status(error);
+  }
+  std::unique_ptr<hv::Renderer> renderer = hv::Renderer::create(replay->host().world(), window->width(), window->height(), error);
+  if (!renderer) {
+    std::fprintf(stderr, "hopvale: cannot draw: %s\n", error.c_str());
+    return 1;
+  }
+  // Pointers were hit-tested on the recorded screen, whatever size this window has.
+  if (auto* ui = replay->host().world().find_system<hv::UiSystem>()) ui->set_screen_size(replay->screen().x, replay->screen().y);
+  const bool done = replay->run([&window] { window->swap(); }, error);
+  if (!done) std::fprintf(stderr, "hopvale: %s\n", error.c_str());
+  // The world's objects go before the renderer, and GL objects before the context.
+  replay->host().world().unload_all();
+  renderer.reset();
+  replay.reset();
+  return done ? 0 : 65;
+}
+
+int run_windowed(const WindowedOptions& options) {
+  Session s;
+  std::string error;
+  if (const int status = open_session(s, options, error); status != 0) {
     std::fprintf(stderr, "%s\n", error.c_str());
-    return 2;
+    return status;
   }
   return options.control ? control(s) : play(s, options);
 }

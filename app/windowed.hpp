@@ -4,7 +4,9 @@
 // run it with a window: a screenshot after a number of frames, and the control protocol.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "app/game_host.hpp"
 
@@ -24,6 +26,36 @@ struct WindowedOptions {
   bool control = false;
   /// Frames per second and the frame's CPU and GPU time in the top left corner (F3 toggles it).
   bool show_fps = false;
+  /// Writes the session to this file as protocol lines (recorder.hpp) for `hopvale --replay`.
+  std::optional<std::filesystem::path> record;
+};
+
+/// `hopvale --replay FILE --window WxH`: the recording played in a window (replay.hpp), frame by
+/// frame as fast as it draws; returns the exit status as run_replay_headless does, 1 without a window.
+int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions& options);
+
+/// The windowed game driven one frame at a time: what the player's loop runs each frame, open to
+/// tests that push SDL events and choose the frame times themselves.
+class WindowedPlay {
+public:
+  /// Opens the window, host and renderer, starts the scene and, when asked, the recording. Null
+  /// with the exit status and one line in `error` when any of it fails.
+  static std::unique_ptr<WindowedPlay> open(const WindowedOptions& options, std::string& error, int& status);
+  ~WindowedPlay();
+  WindowedPlay(const WindowedPlay&) = delete;
+  WindowedPlay& operator=(const WindowedPlay&) = delete;
+
+  /// One frame of `real_dt` seconds as play runs it: the devices' events, the ad overlay, the world
+  /// (its frame time capped at 0.1 s), the picture, links and F11. False once the window was
+  /// closed or the game quit.
+  bool frame(float real_dt);
+
+  GameHost& host();
+
+private:
+  struct Impl;
+  explicit WindowedPlay(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> m_impl;
 };
 
 /// Runs the game in a window; returns the process's exit status. Without a display (and without

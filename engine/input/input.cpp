@@ -217,14 +217,27 @@ bool Input::set_virtual_key(Key key, bool down) {
   return true;
 }
 
-void Input::feed_key(Key key, bool down) { set_key_source(key, k_key_device, down); }
+void Input::feed_key(Key key, bool down) {
+  if (key != Key::none && key < Key::count) notify({.kind = DeviceEventKind::key, .key = key, .down = down});
+  set_key_source(key, k_key_device, down);
+}
 
-void Input::feed_mouse_position(Vec2 position) { m_mouse_position = position; }
-void Input::feed_mouse_motion(Vec2 delta) { m_pending_motion += delta; }
-void Input::feed_mouse_wheel(Vec2 delta) { m_pending_wheel += delta; }
+void Input::feed_mouse_position(Vec2 position) {
+  notify({.kind = DeviceEventKind::mouse_position, .position = position});
+  m_mouse_position = position;
+}
+void Input::feed_mouse_motion(Vec2 delta) {
+  notify({.kind = DeviceEventKind::mouse_motion, .position = delta});
+  m_pending_motion += delta;
+}
+void Input::feed_mouse_wheel(Vec2 delta) {
+  notify({.kind = DeviceEventKind::mouse_wheel, .position = delta});
+  m_pending_wheel += delta;
+}
 
 void Input::feed_mouse_button(int button, bool down) {
   if (button < 0 || button >= k_mouse_buttons) return;
+  notify({.kind = DeviceEventKind::mouse_button, .index = button, .down = down});
   m_mouse_buttons[static_cast<std::size_t>(button)].set(k_device, down);
   for (Button& b : m_buttons)
     if (b.mouse_button == button) b.line.set(k_button_mouse, down);
@@ -232,6 +245,7 @@ void Input::feed_mouse_button(int button, bool down) {
 
 void Input::feed_gamepad_axis(GamepadAxis axis, float value) {
   if (axis >= GamepadAxis::count) return;
+  notify({.kind = DeviceEventKind::gamepad_axis, .index = static_cast<int>(axis), .value = value});
   const bool trigger = axis == GamepadAxis::left_trigger || axis == GamepadAxis::right_trigger;
   value = clamp_unit(value);
   m_pad_axes[static_cast<std::size_t>(axis)] = trigger ? std::max(value, 0.0f) : value;
@@ -239,12 +253,14 @@ void Input::feed_gamepad_axis(GamepadAxis axis, float value) {
 
 void Input::feed_gamepad_button(GamepadButton button, bool down) {
   if (button >= GamepadButton::count) return;
+  notify({.kind = DeviceEventKind::gamepad_button, .index = static_cast<int>(button), .down = down});
   m_pad_buttons[static_cast<std::size_t>(button)].set(k_device, down);
   for (Button& b : m_buttons)
     if (b.pad == button) b.line.set(k_button_pad, down);
 }
 
 void Input::feed_touch(int id, Vec2 position, bool down) {
+  notify({.kind = DeviceEventKind::touch, .index = id, .down = down, .position = position});
   TouchSlot* slot = nullptr;
   for (TouchSlot& s : m_touch_slots)
     if (s.id == id) slot = &s;
@@ -263,18 +279,39 @@ void Input::feed_touch(int id, Vec2 position, bool down) {
 }
 
 void Input::release_gamepad() {
+  notify({.kind = DeviceEventKind::release_gamepad});
+  ++m_quiet;
   for (std::size_t i = 0; i < m_pad_buttons.size(); ++i)
     if (m_pad_buttons[i].sources != 0) feed_gamepad_button(static_cast<GamepadButton>(i), false);
   m_pad_axes.fill(0.0f);
+  --m_quiet;
 }
 
 void Input::release_devices() {
+  notify({.kind = DeviceEventKind::release_devices});
+  ++m_quiet;
   for (std::size_t i = 0; i < m_keys.size(); ++i)
     if (m_keys[i].sources & k_key_device) feed_key(static_cast<Key>(i), false);
   for (int i = 0; i < k_mouse_buttons; ++i) feed_mouse_button(i, false);
   release_gamepad();
   for (TouchSlot& s : m_touch_slots)
     if (s.id >= 0) s.line.set(k_device, false);
+  --m_quiet;
+}
+
+void Input::apply(const DeviceEvent& e) {
+  switch (e.kind) {
+    case DeviceEventKind::key: feed_key(e.key, e.down); break;
+    case DeviceEventKind::mouse_position: feed_mouse_position(e.position); break;
+    case DeviceEventKind::mouse_motion: feed_mouse_motion(e.position); break;
+    case DeviceEventKind::mouse_wheel: feed_mouse_wheel(e.position); break;
+    case DeviceEventKind::mouse_button: feed_mouse_button(e.index, e.down); break;
+    case DeviceEventKind::gamepad_axis: feed_gamepad_axis(static_cast<GamepadAxis>(e.index), e.value); break;
+    case DeviceEventKind::gamepad_button: feed_gamepad_button(static_cast<GamepadButton>(e.index), e.down); break;
+    case DeviceEventKind::touch: feed_touch(e.index, e.position, e.down); break;
+    case DeviceEventKind::release_devices: release_devices(); break;
+    case DeviceEventKind::release_gamepad: release_gamepad(); break;
+  }
 }
 
 // ---- Sampling ----

@@ -41,6 +41,7 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/device_event.hpp"
 #include "engine/input/key.hpp"
 
 namespace hv {
@@ -142,6 +143,11 @@ public:
   /// Lets go every key, button, stick and touch the devices hold (focus lost, pad unplugged).
   void release_devices();
   void release_gamepad();
+  /// Feeds one recorded device event, as the feed_* call it stands for.
+  void apply(const DeviceEvent& event);
+  /// Reports every device feed to `observer` (a session recorder); null stops. Not owned: it must
+  /// outlive Input or be cleared first.
+  void set_observer(InputObserver* observer) { m_observer = observer; }
 
   // ---- Frame ----
   /// Samples the sources for this frame; later calls in the same frame do nothing. on_input calls
@@ -200,6 +206,9 @@ private:
   void set_key_source(Key key, std::uint8_t bit, bool on);
   void sample_axis(Axis& axis, float dt);
   float pad_value(GamepadAxis axis) const;
+  void notify(const DeviceEvent& event) {
+    if (m_observer != nullptr && m_quiet == 0) m_observer->on_device_event(event);
+  }
 
   World& m_world;
   InputSettings m_settings;
@@ -222,6 +231,8 @@ private:
   Vec2 m_scroll_delta{0.0f};
 
   mutable std::vector<std::string> m_warned;
+  InputObserver* m_observer = nullptr;
+  int m_quiet = 0;  // inside a release of everything: its own feeds are not reported
 };
 
 }  // namespace hv

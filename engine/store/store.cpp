@@ -275,6 +275,22 @@ StoreType Store::type_of(std::string_view key) const {
   return it == m_impl->m_table.end() ? StoreType::none : it->second.current.type;
 }
 
+std::vector<StoreEntry> Store::entries() const {
+  std::vector<StoreEntry> out;
+  {
+    std::lock_guard lock(m_impl->m_mutex);
+    out.reserve(m_impl->m_table.size());
+    for (const auto& [key, entry] : m_impl->m_table) {
+      StoreEntry e{key, entry.current.type};
+      if (e.type == StoreType::int32) e.int_value = std::bit_cast<std::int32_t>(entry.current.bits);
+      if (e.type == StoreType::float32) e.float_value = std::bit_cast<float>(entry.current.bits);
+      if (e.type != StoreType::none) out.push_back(std::move(e));
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const StoreEntry& a, const StoreEntry& b) { return a.key < b.key; });
+  return out;
+}
+
 void Store::set_int(std::string_view key, std::int32_t value) {
   m_impl->set(key, {StoreType::int32, std::bit_cast<std::uint32_t>(value)});
 }

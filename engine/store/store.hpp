@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/services.hpp"
 
@@ -42,6 +43,14 @@ struct StoreSettings {
 
 /// The type a key holds.
 enum class StoreType : std::uint8_t { none, int32, float32 };
+
+/// One key as Store::entries() lists it: its type and, for that type, its value.
+struct StoreEntry {
+  std::string key;
+  StoreType type = StoreType::none;
+  std::int32_t int_value = 0;
+  float float_value = 0.0f;
+};
 
 class Store final : public KeyValueStore {
 public:
@@ -70,6 +79,8 @@ public:
   bool has(std::string_view key) const override;
   /// The type `key` holds; none when absent.
   StoreType type_of(std::string_view key) const;
+  /// Every key, sorted by name (a snapshot; allocates, so not for a frame's hot path).
+  std::vector<StoreEntry> entries() const;
 
   /// Stores `value` under `key`. A value equal to the stored one (same type) changes nothing and
   /// allocates nothing; only a new key allocates.

@@ -91,16 +91,26 @@ void UiSystem::pointer(int index, bool down, bool held, bool up, Vec2 position) 
   const PointerEvent event{index, position};
   Ref<Selectable>& captured = m_captured[static_cast<std::size_t>(index)];
   if (down) {
-    if (Selectable* previous = captured.get()) previous->pointer_up(event, false);
+    if (Selectable* previous = captured.get()) {
+      if (m_observer != nullptr) m_observer->on_pointer(PointerAction::release, index, *previous);
+      previous->pointer_up(event, false);
+    }
     Selectable* target = handler_at(position);
     captured = target;
-    if (target != nullptr) target->pointer_down(event);
+    if (target != nullptr) {
+      if (m_observer != nullptr) m_observer->on_pointer(PointerAction::press, index, *target);
+      target->pointer_down(event);
+    }
   } else if (held) {
     if (Selectable* target = captured.get()) target->pointer_drag(event);
   } else if (up) {
     Selectable* target = captured.get();
     captured = nullptr;
-    if (target != nullptr) target->pointer_up(event, handler_at(position) == target);
+    if (target != nullptr) {
+      const bool inside = handler_at(position) == target;
+      if (m_observer != nullptr) m_observer->on_pointer(inside ? PointerAction::click : PointerAction::release, index, *target);
+      target->pointer_up(event, inside);
+    }
   }
 }
 

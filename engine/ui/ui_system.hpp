@@ -24,8 +24,21 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
+#include "engine/ui/selectable.hpp"
 
 namespace hv {
+
+/// What a pointer did to the UI element it pressed: pressed it, or let go over it (click) or off it (release).
+enum class PointerAction : std::uint8_t { press, click, release };
+
+/// Sees every pointer press and let-go the UI dispatches, just before the element gets it (a
+/// session recorder writes them by object path). Called on the game thread in step 4.
+class UiObserver {
+public:
+  virtual ~UiObserver() = default;
+  /// `pointer` is 0 for the mouse, 1 + the touch slot for a finger.
+  virtual void on_pointer(PointerAction action, int pointer, const Selectable& target) = 0;
+};
 
 class UiSystem final : public System {
 public:
@@ -57,6 +70,9 @@ public:
   bool press(Button& button, std::string& error);
   /// Queues a release (on_release).
   bool release(Button& button, std::string& error);
+
+  /// Reports pointer presses and let-gos to `observer` (not owned; null stops).
+  void set_observer(UiObserver* observer) { m_observer = observer; }
 
   /// Whether button shortcut keys act (desktop play); on by default.
   void set_shortcuts_enabled(bool on) { m_shortcuts = on; }
@@ -110,6 +126,7 @@ private:
   std::vector<Graphic*> m_graphics;
   ComponentList<Canvas> m_canvases;
   ComponentList<Graphic> m_graphic_list;
+  UiObserver* m_observer = nullptr;
 };
 
 }  // namespace hv

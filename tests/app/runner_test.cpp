@@ -1,5 +1,7 @@
 // The control protocol answered in-process against the real gameplay scene.
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "app/game_host.hpp"
@@ -41,9 +43,10 @@ TEST_F(Protocol, FindsByNameTagAndClassInSceneOrder) {
 TEST_F(Protocol, InspectShowsFlagsPoseAndEveryDescribedField) {
   Json a = ask({{"op", "inspect"}, {"path", "GameController"}});
   ASSERT_TRUE(a["ok"].get<bool>()) << a;
-  ASSERT_EQ(a["components"].size(), 1u);
-  const Json& fields = a["components"][0]["fields"];
-  EXPECT_EQ(a["components"][0]["class"], "Play_code");
+  ASSERT_EQ(a["components"].size(), 2u);
+  EXPECT_EQ(a["components"][0]["class"], "Transform");
+  const Json& fields = a["components"][1]["fields"];
+  EXPECT_EQ(a["components"][1]["class"], "Play_code");
   EXPECT_EQ(fields["Player"], (Json{{"ref", "Rabbit"}}));
   EXPECT_EQ(fields["screen"].size(), 7u);
   EXPECT_EQ(fields["levels"].size(), 10u);
@@ -162,6 +165,63 @@ TEST_F(Protocol, ClickRunsTheBindingNextFrameAndAnInactiveButtonRefuses) {
   Json refused = ask(close);
   EXPECT_FALSE(refused["ok"].get<bool>());
   EXPECT_NE(refused["error"].get<std::string>().find("inactive"), std::string::npos) << refused;
+}
+
+TEST_F(Protocol, TransformsAreReadAndWrittenAsFieldsAndMovedBodiesAndAgentsFollow) {
+  auto transform = [](const char* path, const char* field) {
+    return Json{{"op", "get"}, {"path", path}, {"component", "Transform"}, {"field", field}};
+  };
+  auto place = [](const char* path, const char* field, Json value) {
+    return Json{{"op", "set"}, {"path", path}, {"component", "Transform"}, {"field", field}, {"value", std::move(value)}};
+  };
+  auto near = [](const Json& a, const Json& b, double tolerance) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (std::abs(a[i].get<double>() - b[i].get<double>()) > tolerance) return false;
+    return true;
+  };
+  ask({{"op", "step"}, {"frames", 2}});
+
+  // Inspect and get agree; rotations travel as Euler degrees.
+  Json inspected = ask({{"op", "inspect"}, {"path", "Rabbit"}})["components"][0];
+  ASSERT_EQ(inspected["class"], "Transform");
+  for (const char* f : {"position", "rotation", "local_position", "local_rotation", "local_scale"})
+    EXPECT_EQ(ask(transform("Rabbit", f))["value"], inspected["fields"][f]) << f;
+  EXPECT_TRUE(ask(place("Rabbit", "rotation", {0, 90, 0}))["ok"].get<bool>());
+  EXPECT_TRUE(near(ask(transform("Rabbit", "rotation"))["value"], Json{0, 90, 0}, 1e-3));
+
+  // The rabbit's dynamic body is teleported, not pulled back to where physics had it.
+  EXPECT_TRUE(ask(place("Rabbit", "position", {3, 0.5, 4}))["ok"].get<bool>());
+  ask({{"op", "step"}, {"frames", 10}});
+  Json rabbit = ask(transform("Rabbit", "position"))["value"];
+  EXPECT_NEAR(rabbit[0].get<double>(), 3.0, 0.05) << rabbit;
+  EXPECT_NEAR(rabbit[2].get<double>(), 4.0, 0.05) << rabbit;
+
+  // An agent is warped to the mesh: lifted above it, it comes back down onto the ground at once.
+  Json member = ask(transform("partner", "position"))["value"];
+  Json lifted = {member[0].get<double>() + 0.5, member[1].get<double>() + 1.5, member[2].get<double>()};
+  EXPECT_TRUE(ask(place("partner", "position", lifted))["ok"].get<bool>());
+  ask({{"op", "step"}, {"frames", 1}});
+  Json warped = ask(transform("partner", "position"))["value"];
+  EXPECT_NEAR(warped[0].get<double>(), lifted[0].get<double>(), 0.3) << warped;
+  EXPECT_NEAR(warped[1].get<double>(), member[1].get<double>(), 0.3) << warped;
+
+  struct Refused {
+    Json request;
+    const char* why;
+  } refused[] = {
+      {place("Rabbit", "size", {1, 1, 1}), "no field \"size\""},
+      {place("Rabbit", "position", "here"), "position: expected an array of 3 numbers"},
+      {place("Rabbit", "local_scale", {1, 1}), "expected an array of 3 numbers"},
+      {transform("Rabbit", "velocity"), "Transform has no field"},
+      {{{"op", "get"}, {"path", "Rabbit"}, {"component", "Transform"}}, "missing \"field\""},
+      {{{"op", "set"}, {"path", "Rabbit"}, {"component", "Transform"}, {"field", "position"}}, "missing \"value\""},
+  };
+  for (const auto& r : refused) {
+    Json a = ask(r.request);
+    EXPECT_FALSE(a["ok"].get<bool>()) << r.request;
+    EXPECT_NE(a.value("error", std::string()).find(r.why), std::string::npos) << a;
+  }
+  EXPECT_TRUE(near(ask(transform("Rabbit", "local_scale"))["value"], Json{1, 1, 1}, 0.0));
 }
 
 }  // namespace

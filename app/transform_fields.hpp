@@ -1,0 +1,28 @@
+#pragma once
+// The protocol's view of an object's Transform, listed by `inspect` as a component named
+// "Transform" and read and written by `get` / `set` like any described field:
+//   position, rotation           world pose (rotation in Euler degrees)
+//   local_position, local_rotation, local_scale   relative to the parent
+// A write goes through the Transform's own setters, so the engine's rules for moved objects hold:
+// a dynamic rigid body is teleported before the next physics step, a kinematic one follows, and an
+// object with an enabled navigation agent is warped to the nearest point of the mesh.
+// A scale must be finite; zero components are allowed (they hide the object, as in common engines).
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/reflect.hpp"
+#include "engine/core/transform.hpp"
+
+namespace hopvale {
+
+inline constexpr std::string_view k_transform_class = "Transform";
+
+/// The "Transform" entry of an inspect answer: {"class","enabled","fields"}.
+hv::Json describe_transform(const hv::Transform& transform);
+/// The value of one field; false with a message when there is no such field.
+bool get_transform_field(const hv::Transform& transform, std::string_view field, hv::Json& out, std::string& error);
+/// Writes one field; false with a message (and nothing changed) for an unknown field or a bad value.
+bool set_transform_field(hv::Transform& transform, std::string_view field, const hv::Json& value, std::string& error);
+
+}  // namespace hopvale
