@@ -100,6 +100,7 @@ std::int32_t PhysicsWorld::Impl::resolve_body(const Collider& c) const {
 
 void PhysicsWorld::Impl::add_collider(Collider& c) {
   if (c.m_link.linked()) return;
+  detail::reserve_bullet_memory(colliders.size() + bodies.size() + 1);
   const std::int32_t ci = allocate(colliders, free_colliders);
   ColliderEntry& e = colliders[static_cast<std::size_t>(ci)];
   e = ColliderEntry{};
@@ -229,6 +230,7 @@ void PhysicsWorld::Impl::unplace(std::int32_t ci) {
 
 void PhysicsWorld::Impl::add_body(Rigidbody& rb) {
   if (rb.m_link.linked()) return;
+  detail::reserve_bullet_memory(colliders.size() + bodies.size() + 1);
   const std::int32_t bi = allocate(bodies, free_bodies);
   BodyEntry& b = bodies[static_cast<std::size_t>(bi)];
   b = BodyEntry{};

@@ -1,21 +1,27 @@
 // A steady-state frame of the gameplay scene allocates nothing on the heap: this program counts
-// every operator new while frames run.
+// every allocation at malloc, in every thread, while frames run.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "app/game_host.hpp"
 #include "engine/core/log.hpp"
 #include "support/counting_allocator.hpp"
 #include "support/process.hpp"
 
-using test_support::g_allocations;
-using test_support::g_counting;
-
 namespace {
+
+// Mallocs once in each update while armed: the frame hook a stray allocation would come from.
+class MallocProbe final : public hv::Behaviour {
+public:
+  void update() override {
+    if (!armed) return;
+    void* volatile p = std::malloc(24);
+    std::free(p);
+  }
+  bool armed = false;
+};
 
 TEST(SteadyFrame, GameplaySceneFramesAllocateNothing) {
   hv::set_log_to_stderr(false);
@@ -26,17 +32,19 @@ TEST(SteadyFrame, GameplaySceneFramesAllocateNothing) {
   hopvale::GameHost host(settings);
   std::string error;
   ASSERT_TRUE(host.start(1, error)) << error;
+  auto& probe = host.world().create_object("Probe").add_component<MallocProbe>();
   host.world().step_frames(30);  // warm-up: starts, first commits, buffers reach their size
-  g_allocations = 0;
-  g_counting = true;
-  auto probe = std::make_unique<int>(1);  // the counter does see allocations
-  g_counting = false;
-  ASSERT_EQ(g_allocations.load(), 1);
-  g_allocations = 0;
-  g_counting = true;
+  {
+    // The counter sees a malloc made in a frame hook, once a frame.
+    probe.armed = true;
+    test_support::ProcessAllocations counted;
+    host.world().step_frames(10);
+    probe.armed = false;
+    EXPECT_EQ(counted.count(), 10) << "counted by " << test_support::counting_method();
+  }
+  test_support::ProcessAllocations counted;
   host.world().step_frames(120);
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(counted.count(), 0) << "counted by " << test_support::counting_method();
   hv::set_log_to_stderr(true);
 }
 

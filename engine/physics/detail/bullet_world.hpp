@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/mesh.hpp"
+#include "engine/physics/detail/bullet_memory.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/joint.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -208,6 +209,9 @@ struct PhysicsWorld::Impl {
   World& world;
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
+  struct MemoryHook {
+    MemoryHook() { detail::install_bullet_memory(); }
+  } memory_hook;  // before every Bullet member: they allocate as they are built
   btDefaultCollisionConfiguration config;
   bt::Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
