@@ -11,11 +11,16 @@ namespace hv::detail {
 namespace {
 
 // Bullet's aligned allocation asks for its size plus alignment padding and a pointer; tree nodes
-// and pairs land in the first two classes.
-constexpr std::array<std::size_t, 4> k_class_sizes{64, 128, 256, 512};
+// and pairs land in the first two classes. The larger classes take the solver's and the islands'
+// arrays, which double as a scene's contacts and joints grow (a ragdoll joining a fight): the
+// array they leave is kept, and the next one is taken from what is held.
+constexpr std::array<std::size_t, 11> k_class_sizes{64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
+constexpr std::size_t k_small_classes = 4;  // up to 512 bytes: reserved by members
 constexpr std::size_t k_max_chunks = 64;
-constexpr std::size_t k_min_blocks = 256;  // per class, before any member joins
+constexpr std::size_t k_min_blocks = 256;  // per small class, before any member joins
 constexpr std::size_t k_blocks_per_member = 4;
+// Per large class: blocks up to 8 KiB, then fewer of the bigger ones.
+constexpr std::size_t large_reserve(std::size_t block) { return block <= 8192 ? 16 : 4; }
 
 struct FreeBlock {
   FreeBlock* next;
@@ -74,7 +79,8 @@ void* allocate(std::size_t size) {
     std::lock_guard lock(ps.mutex);
     // An empty list grows by as many blocks as it holds (growth outside scene loads is a miss
     // the allocation tests see).
-    if (c.free == nullptr && !c.grow(c.blocks > 0 ? c.blocks : k_min_blocks)) break;
+    const std::size_t first = c.block <= k_class_sizes[k_small_classes - 1] ? k_min_blocks : large_reserve(c.block);
+    if (c.free == nullptr && !c.grow(c.blocks > 0 ? c.blocks : first)) break;
     FreeBlock* b = c.free;
     c.free = b->next;
     return b;
@@ -109,10 +115,13 @@ void install_bullet_memory() {
 
 void reserve_bullet_memory(std::size_t members) {
   Pools& ps = pools();
-  const std::size_t wanted = k_min_blocks + members * k_blocks_per_member;
+  const std::size_t wanted_small = k_min_blocks + members * k_blocks_per_member;
   std::lock_guard lock(ps.mutex);
-  for (SizeClass& c : ps.classes)
+  for (std::size_t i = 0; i < ps.classes.size(); ++i) {
+    SizeClass& c = ps.classes[i];
+    const std::size_t wanted = i < k_small_classes ? wanted_small : large_reserve(c.block);
     if (c.blocks < wanted) c.grow(wanted - c.blocks < c.blocks ? c.blocks : wanted - c.blocks);
+  }
 }
 
 std::size_t bullet_memory_blocks() {

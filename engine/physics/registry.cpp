@@ -231,6 +231,10 @@ void PhysicsWorld::Impl::unplace(std::int32_t ci) {
 void PhysicsWorld::Impl::add_body(Rigidbody& rb) {
   if (rb.m_link.linked()) return;
   detail::reserve_bullet_memory(colliders.size() + bodies.size() + 1);
+  // A step lists the bodies it moves and writes back; room for all of them, so a ragdoll that
+  // joins a fight does not grow the lists in the steps after.
+  if (write_order.capacity() <= bodies.size()) write_order.reserve(2 * bodies.size() + 16);
+  if (dirty_bodies.capacity() <= bodies.size()) dirty_bodies.reserve(2 * bodies.size() + 16);
   const std::int32_t bi = allocate(bodies, free_bodies);
   BodyEntry& b = bodies[static_cast<std::size_t>(bi)];
   b = BodyEntry{};
@@ -302,6 +306,7 @@ void PhysicsWorld::Impl::remove_body(Rigidbody& rb) {
 
 void PhysicsWorld::Impl::add_joint(Joint& j) {
   if (j.m_link.linked()) return;
+  solver.reserve_joints(static_cast<int>(joints.size()) + 1);
   const std::int32_t ji = allocate(joints, free_joints);
   joints[static_cast<std::size_t>(ji)] = JointEntry{};
   joints[static_cast<std::size_t>(ji)].joint = &j;

@@ -1,11 +1,12 @@
 #pragma once
 // Private to engine/physics: where Bullet's memory comes from. Bullet allocates through one
-// process-wide hook; ours hands small blocks (broadphase tree nodes, pair-cache entries, contact
-// manifolds' helpers) out of free lists that keep what Bullet frees, and larger ones straight
-// from malloc. A steady frame moves broadphase leaves between Bullet's two trees (a free and an
-// allocation each time); with the lists those are taken from blocks already held, so the frame
-// allocates nothing. The lists are grown as colliders and bodies join a world (scene load), to
-// several blocks a member, and keep what they hold for the process's life.
+// process-wide hook; ours hands blocks of up to 64 KiB out of power-of-two free lists that keep
+// what Bullet frees, and larger ones straight from malloc. A steady frame moves broadphase leaves
+// between Bullet's two trees (a free and an allocation each time), and a fight that grows the
+// solver's arrays frees the old array as it takes a bigger one; with the lists both are served
+// from blocks already held, so the frame allocates nothing. The small lists are grown as
+// colliders and bodies join a world (scene load), to several blocks a member; the large ones hold
+// a few blocks each from the first world on. They keep what they hold for the process's life.
 
 #include <cstddef>
 

@@ -69,6 +69,20 @@ public:
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+/// The solver, with room made ahead for the rows of the world's joints: the solver sizes its
+/// arrays for the largest island it has solved, so a ragdoll whose joints first join a fight
+/// would grow them mid-fight.
+class Solver final : public btSequentialImpulseConstraintSolver {
+public:
+  void reserve_joints(int joints) {
+    constexpr int k_rows_per_joint = 6;  // a cone twist or a hinge has at most six
+    const int rows = joints * k_rows_per_joint;
+    if (m_tmpSolverNonContactConstraintPool.capacity() < rows) m_tmpSolverNonContactConstraintPool.reserve(2 * rows);
+    if (m_orderNonContactConstraintPool.capacity() < rows) m_orderNonContactConstraintPool.reserve(2 * rows);
+    if (m_tmpConstraintSizesPool.capacity() < joints) m_tmpConstraintSizesPool.reserve(2 * joints);
+  }
+};
+
 }  // namespace bt
 
 namespace detail {
@@ -215,7 +229,7 @@ struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   bt::Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  bt::Solver solver;
   btDiscreteDynamicsWorld dynamics;
   bt::PairFilter filter;
   std::unique_ptr<btRigidBody> anchor;  // the fixed end of joints held to the world
