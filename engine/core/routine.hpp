@@ -12,10 +12,11 @@
 // only the behaviour does not end it.
 //
 // Frames come from the owning world's RoutinePool when the routine is a member function of a
-// component (the usual case), so a cooldown started in every fight allocates nothing once the
-// pool holds as many frames as the scene keeps alive at once. The pool is sized at scene load and
-// grows (doubling a size class) only when a scene outgrows it. Other coroutines, and frames larger
-// than the pool's largest block, take the heap.
+// component without parameters (every routine of the game), so a cooldown started in every fight
+// allocates nothing once the pool holds as many frames as the scene keeps alive at once. The pool
+// is sized at scene load and grows (doubling a size class) only when a scene outgrows it. Other
+// coroutines (with parameters, lambdas, free functions), and frames larger than the pool's largest
+// block, take the heap.
 
 #include <array>
 #include <coroutine>
@@ -23,7 +24,6 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -88,12 +88,11 @@ public:
     Wait wait = Wait::none;
     float seconds = 0.0f;
 
-    // A member routine of a component: its frame comes from the component's world.
-    // (A lambda's closure is still incomplete here: it is no component, and takes the heap.)
-    template <class Self, class... Args>
-      requires requires { sizeof(Self); } && std::is_base_of_v<Component, std::remove_cv_t<Self>>
-    static void* operator new(std::size_t size, Self& self, Args&...) {
-      return RoutinePool::allocate(detail::routine_pool_of(self), size);
+    // A component's member routine without parameters (what every routine of the game is): its
+    // frame comes from the component's world. Not a template: GCC pairs a templated operator new
+    // with no operator delete and warns (-Wmismatched-new-delete).
+    static void* operator new(std::size_t size, const Component& owner) {
+      return RoutinePool::allocate(detail::routine_pool_of(owner), size);
     }
     static void* operator new(std::size_t size) { return RoutinePool::allocate(nullptr, size); }
     static void operator delete(void* frame, std::size_t) noexcept { RoutinePool::release(frame); }

@@ -257,19 +257,21 @@ TEST_F(RoutineTest, AComponentsRoutineFramesComeFromItsWorldsPoolAndGoBack) {
   // Cooldowns started and finished again and again, two at a time: the same blocks serve them.
   for (int round = 0; round < 20; ++round) {
     world.start_routine(r, r.Waitforfire());
-    world.start_routine(r, each_frame(r, 3));
+    world.start_routine(r, r.Waitforfire());
     EXPECT_EQ(pool.in_use(), 2u) << "round " << round;
     world.step_frames(61);
     EXPECT_EQ(pool.in_use(), 0u) << "round " << round << ": a finished routine gives its frame back";
   }
   EXPECT_EQ(pool.blocks(), held) << "the pool did not grow";
 
-  // A cancelled routine gives its frame back too; a coroutine of no component takes the heap.
+  // A cancelled routine gives its frame back too; a coroutine of no component, or one with
+  // parameters of its own, takes the heap.
   world.start_routine(r, r.Waitforfire());
   world.stop_all_routines(r);
   EXPECT_EQ(pool.in_use(), 0u);
   bool done = false, guard_gone = false;
   world.start_routine(r, wait_one_second(done, guard_gone));
+  world.start_routine(r, each_frame(r, 3));
   EXPECT_EQ(pool.in_use(), 0u);
   world.step_frames(61);
   EXPECT_TRUE(done);
