@@ -9,6 +9,8 @@
 namespace hv {
 namespace {
 
+constexpr std::size_t k_routine_blocks_min = 32;  // per size class of the routine pool
+
 // Scene membership of an object, kept in GameObject::m_scene.
 constexpr int k_scene_active = 0;
 constexpr int k_scene_persistent = 1;
@@ -856,6 +858,13 @@ bool World::load_scene_now(int index, std::string& error) {
     return false;
   }
   commit_staging(index, m_staged.name);
+  // Room for the routines and delayed calls a scene's fights keep alive at once, so cooldowns and
+  // hit reactions do not grow the pool or the lists.
+  const std::size_t timed = k_routine_blocks_min + m_objects.size() / 8;
+  m_routine_pool.reserve(timed);
+  m_routines.reserve(timed);
+  m_delayed.reserve(timed);
+  m_delayed_due.reserve(timed);
   return true;
 }
 

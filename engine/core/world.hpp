@@ -178,6 +178,8 @@ public:
   void stop_routine(RoutineId id);
   void stop_all_routines(const Component& owner);
   std::size_t routine_count() const;
+  /// Where this world's routine frames come from (see routine.hpp).
+  RoutinePool& routine_pool() { return m_routine_pool; }
 
   // ---- Scenes ----
   void set_scene_source(std::unique_ptr<SceneSource> source);
@@ -321,6 +323,8 @@ private:
 
   GameObject* clone(const GameObject& original, Transform* parent, std::unordered_map<const Object*, Object*>& map);
 
+  // First, so it outlives every routine frame the other members and the objects hold.
+  RoutinePool m_routine_pool;
   WorldSettings m_settings;
   Time m_time;
   std::vector<std::unique_ptr<GameObject>> m_objects;

@@ -100,6 +100,7 @@ std::int32_t PhysicsWorld::Impl::resolve_body(const Collider& c) const {
 
 void PhysicsWorld::Impl::add_collider(Collider& c) {
   if (c.m_link.linked()) return;
+  detail::reserve_bullet_memory(colliders.size() + bodies.size() + 1);
   const std::int32_t ci = allocate(colliders, free_colliders);
   ColliderEntry& e = colliders[static_cast<std::size_t>(ci)];
   e = ColliderEntry{};
@@ -229,6 +230,11 @@ void PhysicsWorld::Impl::unplace(std::int32_t ci) {
 
 void PhysicsWorld::Impl::add_body(Rigidbody& rb) {
   if (rb.m_link.linked()) return;
+  detail::reserve_bullet_memory(colliders.size() + bodies.size() + 1);
+  // A step lists the bodies it moves and writes back; room for all of them, so a ragdoll that
+  // joins a fight does not grow the lists in the steps after.
+  if (write_order.capacity() <= bodies.size()) write_order.reserve(2 * bodies.size() + 16);
+  if (dirty_bodies.capacity() <= bodies.size()) dirty_bodies.reserve(2 * bodies.size() + 16);
   const std::int32_t bi = allocate(bodies, free_bodies);
   BodyEntry& b = bodies[static_cast<std::size_t>(bi)];
   b = BodyEntry{};
@@ -300,6 +306,7 @@ void PhysicsWorld::Impl::remove_body(Rigidbody& rb) {
 
 void PhysicsWorld::Impl::add_joint(Joint& j) {
   if (j.m_link.linked()) return;
+  solver.reserve_joints(static_cast<int>(joints.size()) + 1);
   const std::int32_t ji = allocate(joints, free_joints);
   joints[static_cast<std::size_t>(ji)] = JointEntry{};
   joints[static_cast<std::size_t>(ji)].joint = &j;

@@ -122,8 +122,10 @@ TEST_F(SceneBehaviours, MovingCubeMovesAtItsSpeedWhateverTheDirectionInItsOwnAxe
     const hv::Vec3 first = cube.transform().position();
     expect_near(first, c.per_second * w.time().delta_time());
     for (int i = 0; i < 59; ++i) w.step(1.0f / 60.0f);
-    expect_near(cube.transform().position() - first, c.per_second * (59.0f / 60.0f), 1e-3f);
-    EXPECT_NEAR(glm::length(c.per_second), 2.0f, 1e-5f);
+    const hv::Vec3 travelled = cube.transform().position() - first;
+    expect_near(travelled, c.per_second * (59.0f / 60.0f), 1e-3f);
+    EXPECT_NEAR(glm::length(travelled) / (59.0f / 60.0f), 2.0f, 1e-3f) << "its speed, whichever way it goes";
+    EXPECT_NEAR(travelled.y, 0.0f, 1e-6f) << "it stays on its plane";
   }
 }
 

@@ -1,8 +1,25 @@
 #pragma once
-// A player for end-to-end tests of scene 1: it sees the scene only through the control protocol's
-// inspect, get and find, and acts only through the virtual axes and the on-screen buttons, the way
-// a person holding a phone would. Every action that can fail returns an AssertionResult whose
-// message says where the rabbit and its goal were, so a stuck playthrough explains itself.
+// A player for end-to-end tests of scene 1: it reads only what a person holding the phone sees,
+// and acts only through the virtual axes and the on-screen buttons. Every action that can fail
+// returns an AssertionResult whose message says where the rabbit and its goal were, so a stuck
+// playthrough explains itself.
+//
+// What it reads, through the control protocol:
+// - which screens and on-screen controls are shown: whether the rabbit carries something is the
+//   Drop control on show (it shows while an item is in the mouth, and hides once it is gone), the
+//   Pick control shows when food is in reach, the Eat control while food is held;
+// - the texts and bars drawn: the objective on the message screen, the health and power bars, and
+//   the health bar over each creature's head;
+// - where things stand in the world and whether they are shown: the rabbit, the creatures, the
+//   food, the places a level sends the rabbit to (the home and the shelter, each marked on the
+//   minimap and by a glow), the camera.
+// It reads no behaviour's fields: not what the rabbit holds, nor the level script's references.
+// Where looking is not enough it knows the scene instead, and says so here:
+// - it has no eyes, so it recognises a creature, a marker or a carrot by its object's path or tag
+//   in the scene (a person tells the ant from the king by sight);
+// - the cave's spot in level 8 is a trigger with nothing drawn on it; a person finds it by walking
+//   into the cave, the bot walks to the spot's object;
+// - a creature that is down is one no longer shown (its ragdoll takes over).
 
 #include <gtest/gtest.h>
 
@@ -28,6 +45,7 @@ inline const std::string k_power_bar = "Canvas/Screen0_PlayView/PowerBarBack/Pow
 inline const std::string k_message_close = "Canvas/Screen5_Message/CloseButton";
 inline const std::string k_next_button = "Canvas/Screen2_LevelClear/NextButton";
 inline const std::string k_retry_button = "Canvas/Screen3_Fail/RetryButton";
+inline const std::string k_message_text = "Canvas/Screen5_Message/Textbox";
 
 /// The in-level screens by the screen switch's index.
 inline const char* const k_screens[] = {"Canvas/Screen0_PlayView", "Canvas/Screen1_Overlay", "Canvas/Screen2_LevelClear",
@@ -86,6 +104,10 @@ public:
     return v.is_number() ? v.get<float>() : -1.0f;
   }
   float health() { return fill(k_health_bar); }
+  /// The bar over a creature's head (rabbits, enemies, snakes alike), or -1 without one.
+  float health_over(const std::string& creature) { return fill(creature + "/HealthCanvas/HealthBar"); }
+  /// Whether the rabbit has something in its mouth: the Drop control is on show.
+  bool carrying() { return shown(k_controls + "DropButton"); }
   std::vector<std::string> find(const char* kind, const std::string& what) {
     Json a = ask({{"op", "find"}, {kind, what}});
     std::vector<std::string> paths;
@@ -108,20 +130,15 @@ public:
       if (shown(k_screens[i])) return i;
     return -1;
   }
-  /// The objective text the level script writes into the message screen.
+  /// The objective text on the message screen.
   std::string objective() {
-    if (m_levels.empty()) m_levels = path_of_class("Levels_Rabit");
-    if (m_levels.empty()) return {};
-    Json box = field(m_levels, "Levels_Rabit", "textbox");
-    if (!box.is_object()) return {};
-    Json text = field(box["ref"].get<std::string>(), "Text", "text");
+    Json text = field(k_message_text, "Text", "text");
     return text.is_string() ? text.get<std::string>() : std::string();
   }
   /// Every objective text shown on the message screen so far, in order, repeats folded.
   const std::vector<std::string>& objectives_seen() const { return m_seen; }
   /// After a scene load: the objects are new, so cached look-ups and held buttons are gone.
   void forget_scene() {
-    m_levels.clear();
     m_camera.clear();
     m_running = false;
   }
@@ -346,8 +363,7 @@ public:
   /// Walks up to the item until the pick control shows, then taps it; succeeds once it is carried.
   ::testing::AssertionResult pick(const std::string& food, int frame_budget = 900) {
     const std::string pick_btn = k_controls + "PickButton";
-    if (!field("Rabbit", "player_scr", "object_picked").is_null())
-      return ::testing::AssertionFailure() << "pick " << food << ": the rabbit already carries something";
+    if (carrying()) return ::testing::AssertionFailure() << "pick " << food << ": the rabbit already carries something";
     auto near = walk_to(food, 1.4f, frame_budget, 1.2f);
     if (!near) return near;
     // Creep forward, facing the item, until a reach ray touches it.
@@ -366,10 +382,8 @@ public:
       return ::testing::AssertionFailure() << "pick " << food << ": the pick control never showed; rabbit at "
                                            << describe(position("Rabbit")) << ", food at " << describe(position(food));
     click(pick_btn);
-    step(6);
-    Json carried = field("Rabbit", "player_scr", "object_picked");
-    if (carried.is_null())
-      return ::testing::AssertionFailure() << "pick " << food << ": tapped pick but nothing was carried";
+    for (int used = 0; !carrying() && used < 12; used += 2) step(2);
+    if (!carrying()) return ::testing::AssertionFailure() << "pick " << food << ": tapped pick but nothing was carried";
     return ::testing::AssertionSuccess();
   }
 
@@ -379,13 +393,13 @@ public:
     for (int used = 0; !shown(eat) && used < 30; used += 2) step(2);
     if (!press(eat)) return ::testing::AssertionFailure() << "eat: the eat control is not shown";
     int used = 0;
-    while (!field("Rabbit", "player_scr", "object_picked").is_null() && used < frame_budget) {
+    while (carrying() && used < frame_budget) {
       step(10);
       used += 10;
     }
     release(eat);  // refused when finishing hid it under the finger
     step(1);
-    if (!field("Rabbit", "player_scr", "object_picked").is_null())
+    if (carrying())
       return ::testing::AssertionFailure() << "eat: the carried item was not finished after " << frame_budget
                                            << " frames";
     return ::testing::AssertionSuccess();
@@ -397,7 +411,7 @@ public:
     if (!click(drop_btn)) return ::testing::AssertionFailure() << "drop: the drop control is not shown";
     for (int used = 0; used < 120; used += 4) {
       step(4);
-      if (field("Rabbit", "player_scr", "object_picked").is_null()) return ::testing::AssertionSuccess();
+      if (!carrying()) return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "drop: the item stayed in the rabbit's mouth";
   }
@@ -468,7 +482,7 @@ private:
   }
 
   hopvale::Runner& m_runner;
-  std::string m_levels, m_camera;
+  std::string m_camera;
   std::vector<std::string> m_seen;
   float m_h = 0.0f, m_v = 0.0f;
   bool m_running = false;

@@ -27,6 +27,27 @@ using Texts = std::vector<std::string>;
 // Frames per second of the headless frame clock; budgets below are in seconds of play.
 constexpr int k_fps = 60;
 
+// The creatures, goals and markers a player recognises in scene 1, by where they stand in it (the
+// bot has no eyes; see player_bot.hpp).
+const std::string k_home = "Home_Cube";  // the home, its glow over it
+const std::string k_clan_member = "clan_member";
+const std::string k_ant = "Levels/Level2/ant";
+const std::string k_king = "King_Rabit";
+const std::string k_king_feet = "King_Rabit/king_Cube";  // the king's marker, at his feet
+const std::string k_turtle = "general_enemy/turtle";
+const std::string k_spider = "general_enemy/spider";
+const std::string k_snake = "general_enemy/snake";
+const std::string k_queens_enemy = "queens_enemy";
+const std::string k_queen = "Rabit_queen";
+const std::string k_king_food = "king_food";  // the food laid out by the king's place
+const std::string k_snake1 = "king_enemy/snake1";
+const std::string k_snake2 = "king_enemy/snake2";
+const std::string k_shelter = "shelter_cube";  // the shelter, its glow over it
+const std::string k_cave = "cave_cube";        // a spot in the cave, nothing drawn on it
+const std::string k_l10snake4 = "Levels/Level9/L10snake4";
+const std::string k_l10snake5 = "Levels/Level9/L10snake5";
+const std::string k_l10snake6 = "Levels/Level9/L10snake6";
+
 /// What each level writes on the message screen, in the order a player meets it.
 const std::vector<Texts>& objective_texts() {
   static const std::vector<Texts> texts = {
@@ -61,23 +82,9 @@ protected:
     ASSERT_EQ(bot.screen(), e2e::play_view);
   }
 
-  // The level script's reference `name`, as a path.
-  std::string actor(const std::string& name) {
-    Json ref = bot.field(bot.path_of_class("Levels_Rabit"), "Levels_Rabit", name);
-    return ref.is_object() ? ref["ref"].get<std::string>() : std::string();
-  }
-  // A fighter's health fill: melee enemy, snake or companion.
-  float health_of(const std::string& path) {
-    for (auto [component, bar] : {std::pair{"Enemy", "health_bar"}, std::pair{"kitten_enemy", "healthbar"},
-                                  std::pair{"Partner", "Phealthbar"}}) {
-      Json ref = bot.field(path, component, bar);
-      if (ref.is_object()) return bot.fill(ref["ref"].get<std::string>());
-    }
-    return -1.0f;
-  }
-  // Beaten: dead (its object deactivated by the ragdoll) or its bar at the level's limit.
+  // Beaten: dead (its object deactivated by the ragdoll) or the bar over its head at the level's limit.
   std::function<bool()> beaten(const std::string& path, float limit) {
-    return [this, path, limit] { return !bot.shown(path) || health_of(path) <= limit; };
+    return [this, path, limit] { return !bot.shown(path) || bot.health_over(path) <= limit; };
   }
 
   // Eats the player's food, nearest first, until the health fill reaches `target`. In level 0 the
@@ -150,12 +157,12 @@ protected:
 
   void play_level0() {
     ASSERT_TRUE(eat_until(0.99f));
-    ASSERT_TRUE(bot.walk_to(actor("Home_Cube"), 1.5f, 60 * k_fps));
+    ASSERT_TRUE(bot.walk_to(k_home, 1.5f, 60 * k_fps));
     ASSERT_TRUE(wait_for_clear(4));
   }
 
   void play_level1() {
-    const std::string clan = actor("clan_member"), home = actor("Home_Cube");
+    const std::string clan = k_clan_member, home = k_home;
     ASSERT_TRUE(bot.walk_to(clan, 2.5f, 60 * k_fps));
     ASSERT_TRUE(bot.wait_for([this] { return told(2); }, k_fps, "the clan member's welcome"));
     ASSERT_TRUE(bot.follow());
@@ -164,14 +171,14 @@ protected:
   }
 
   void play_level2() {
-    const std::string ant = actor("ant");
+    const std::string ant = k_ant;
     ASSERT_TRUE(bot.walk_to(ant, 2.0f, 60 * k_fps));
     ASSERT_TRUE(bot.fight(ant, beaten(ant, 0.1f), 60 * k_fps));
     ASSERT_TRUE(wait_for_clear(4));
   }
 
   void play_level3() {
-    const std::string king = actor("King_Rabit"), king_cube = actor("king_Cube"), home = actor("Home_Cube");
+    const std::string king = k_king, king_cube = k_king_feet, home = k_home;
     ASSERT_TRUE(bot.walk_to(king, 1.2f, 60 * k_fps));
     ASSERT_TRUE(bot.wait_for([this] { return told(2); }, k_fps, "the king's greeting"));
     // The king follows on his own now; lead him home.
@@ -186,10 +193,11 @@ protected:
   }
 
   // Levels 4 and 7: each foe down to the objective's 0.15, eating in between when hurt.
-  void beat_all(std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-      const std::string foe = actor(name);
-      ASSERT_FALSE(foe.empty()) << name;
+  void beat_all(std::initializer_list<const std::string*> foes) {
+    for (const std::string* each : foes) {
+      const std::string& foe = *each;
+      const std::string& name = foe;
+      ASSERT_TRUE(bot.exists(foe)) << name;
       if (beaten(foe, 0.15f)()) continue;  // the companions may have got there first
       if (bot.health() < 0.35f) {
         ASSERT_TRUE(eat_until(0.6f)) << "healing before the " << name;
@@ -199,10 +207,10 @@ protected:
     }
     ASSERT_TRUE(wait_for_clear(4));
   }
-  void play_level4() { beat_all({"turtle", "spider", "snake"}); }
+  void play_level4() { beat_all({&k_turtle, &k_spider, &k_snake}); }
 
   void play_level5() {
-    const std::string foe = actor("queens_enemy"), queen = actor("Rabit_queen"), king = actor("King_Rabit");
+    const std::string foe = k_queens_enemy, queen = k_queen, king = k_king;
     ASSERT_TRUE(bot.fight(foe, beaten(foe, 0.1f), 90 * k_fps));
     ASSERT_TRUE(bot.wait_for([this] { return told(2); }, k_fps, "the queen's plea"));
     // The queen follows; lead her to the king.
@@ -211,8 +219,8 @@ protected:
   }
 
   void play_level6() {
-    const std::string king = actor("King_Rabit");
-    std::string food = nearest_food(0.0f, actor("king_food"));
+    const std::string king = k_king;
+    std::string food = nearest_food(0.0f, k_king_food);
     ASSERT_FALSE(food.empty()) << "no food for the couple";
     ASSERT_TRUE(bot.pick(food));
     ASSERT_TRUE(bot.walk_to(king, 0.7f, 60 * k_fps, 2.0f));
@@ -220,13 +228,13 @@ protected:
     ASSERT_TRUE(wait_for_clear(12));
   }
 
-  void play_level7() { beat_all({"snake1", "snake2"}); }
+  void play_level7() { beat_all({&k_snake1, &k_snake2}); }
 
   void play_level8() {
-    ASSERT_TRUE(bot.walk_to(actor("shelter_cube"), 4.5f, 90 * k_fps));
+    ASSERT_TRUE(bot.walk_to(k_shelter, 4.5f, 90 * k_fps));
     // The shelter's trigger may have counted first; then the cave is the rabbit's own walk.
     if (!bot.wait_for([this] { return told(2); }, k_fps / 2, "the cave")) {
-      ASSERT_TRUE(bot.walk_to(actor("cave_cube"), 2.5f, 60 * k_fps));
+      ASSERT_TRUE(bot.walk_to(k_cave, 2.5f, 60 * k_fps));
     }
     ASSERT_TRUE(wait_for_clear(6));
   }
@@ -304,7 +312,7 @@ TEST_F(Playthrough, LevelNineStandsTheRabbitAtTheShelterAndLosingHidesTheSnakesA
     for (const Json& c : (*a)["components"])
       if (c["class"] == "CapsuleCollider") capsule_on = c["enabled"].get<bool>();
   EXPECT_FALSE(capsule_on);
-  const Vec3 shelter = bot.position(actor("shelter_cube"));
+  const Vec3 shelter = bot.position(k_shelter);
   bot.step(2 * k_fps);
   const Vec3 settled = bot.position("Rabbit");
   EXPECT_LT(e2e::flat_distance(settled, shelter), 1.5f) << e2e::describe(settled);
@@ -315,7 +323,7 @@ TEST_F(Playthrough, LevelNineStandsTheRabbitAtTheShelterAndLosingHidesTheSnakesA
   EXPECT_GT(later.y, shelter.y - 0.3f) << "the rabbit fell through the ground at " << e2e::describe(later);
 
   // Losing: the rabbit stays out of the fight, and the snakes beat the family.
-  const std::vector<std::string> snakes = {actor("L10snake4"), actor("L10snake5"), actor("L10snake6")};
+  const std::vector<std::string> snakes = {k_l10snake4, k_l10snake5, k_l10snake6};
   int snakes_alive = 0;
   for (int frames = 0; bot.screen() != e2e::fail && frames < 90 * k_fps; frames += 10) {
     snakes_alive = 0;
@@ -325,11 +333,11 @@ TEST_F(Playthrough, LevelNineStandsTheRabbitAtTheShelterAndLosingHidesTheSnakesA
   ASSERT_EQ(bot.screen(), e2e::fail) << "level 9 was never lost; the rabbit's health is " << bot.health();
   EXPECT_GT(snakes_alive, 0) << "the snakes were all dead before the level was lost";
   bot.step(2);
-  for (const char* name : {"L10snake4", "L10snake5", "L10snake6", "King_Rabit", "Rabit_queen", "king_child2",
-                           "king_child3", "clan_member"}) {
-    const std::string path = actor(name);
-    ASSERT_FALSE(path.empty()) << name;
-    EXPECT_FALSE(bot.shown(path)) << name << " is still shown after the level was lost";
+  for (const std::string& path : {k_l10snake4, k_l10snake5, k_l10snake6, k_king, k_queen,
+                                   std::string("king_childrens/king_child2"), std::string("king_childrens/king_child3"),
+                                   k_clan_member}) {
+    ASSERT_TRUE(bot.exists(path)) << path;
+    EXPECT_FALSE(bot.shown(path)) << path << " is still shown after the level was lost";
   }
   // Retry replays the stored level from its set-up.
   EXPECT_EQ(bot.stored("level"), 9);

@@ -1,23 +1,34 @@
 // A steady-state frame of the gameplay scene allocates nothing on the heap: this program counts
-// every operator new while frames run.
+// every allocation at malloc, in every thread, while frames run.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <tuple>
+#include <utility>
 
 #include "app/game_host.hpp"
 #include "app/recorder.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "support/counting_allocator.hpp"
 #include "support/process.hpp"
 
-using test_support::g_allocations;
-using test_support::g_counting;
-
 namespace {
+
+// Mallocs once in each update while armed: the frame hook a stray allocation would come from.
+class MallocProbe final : public hv::Behaviour {
+public:
+  void update() override {
+    if (!armed) return;
+    void* volatile p = std::malloc(24);
+    std::free(p);
+  }
+  bool armed = false;
+};
 
 TEST(SteadyFrame, GameplaySceneFramesAllocateNothing) {
   hv::set_log_to_stderr(false);
@@ -28,19 +39,21 @@ TEST(SteadyFrame, GameplaySceneFramesAllocateNothing) {
   hopvale::GameHost host(settings);
   std::string error;
   ASSERT_TRUE(host.start(1, error)) << error;
+  auto& probe = host.world().create_object("Probe").add_component<MallocProbe>();
   // Warm-up: starts, first commits, buffers reach their size, and the ads object's first loads land
   // (its network answers after 0.25 s and 0.5 s).
   host.world().step_frames(90);
-  g_allocations = 0;
-  g_counting = true;
-  auto probe = std::make_unique<int>(1);  // the counter does see allocations
-  g_counting = false;
-  ASSERT_EQ(g_allocations.load(), 1);
-  g_allocations = 0;
-  g_counting = true;
+  {
+    // The counter sees a malloc made in a frame hook, once a frame.
+    probe.armed = true;
+    test_support::ProcessAllocations counted;
+    host.world().step_frames(10);
+    probe.armed = false;
+    EXPECT_EQ(counted.count(), 10) << "counted by " << test_support::counting_method();
+  }
+  test_support::ProcessAllocations counted;
   host.world().step_frames(120);
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(counted.count(), 0) << "counted by " << test_support::counting_method();
   hv::set_log_to_stderr(true);
 }
 
@@ -72,14 +85,89 @@ TEST(SteadyFrame, RecordedGameplayFramesAllocateNothing) {
     host.world().step(dt);
   };
   for (int n = 0; n < 90; ++n) frame(n);  // warm-up: the ads object's first loads land before counting
-  g_allocations = 0;
-  g_counting = true;
-  for (int n = 90; n < 210; ++n) frame(n);
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  {
+    test_support::ProcessAllocations counted;
+    for (int n = 90; n < 210; ++n) frame(n);
+    EXPECT_EQ(counted.count(), 0) << "counted by " << test_support::counting_method();
+  }
   EXPECT_FALSE(recorder->failed());
   input->set_observer(nullptr);
   hv::set_log_to_stderr(true);
 }
+
+}  // namespace
+
+namespace {
+
+// Scene 1 at a stored level, played headless: the rabbit walks a wide circle and bites about
+// seven times a second (the bite button's X shortcut), while companions and enemies fight as they
+// will. After a warm-up of 300 frames no frame allocates, through strikes and cooldowns alike.
+class SteadyLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(SteadyLevel, WalkingBitingAndFightingFramesAllocateNothing) {
+  hv::set_log_to_stderr(false);
+  hopvale::HostSettings settings;
+  settings.scenes_dir = test_support::source_dir() / "scenes";
+  settings.in_memory_store = true;
+  hopvale::GameHost host(settings);
+  host.store().set_int("level", GetParam());
+  std::string error;
+  ASSERT_TRUE(host.start(1, error)) << error;
+  hv::World& world = host.world();
+  world.step_frames(2);
+  hv::GameObject* close = world.resolve_path("Canvas/Screen5_Message/CloseButton");
+  if (close != nullptr && close->active_in_hierarchy()) {
+    ASSERT_TRUE(world.find_system<hv::UiSystem>()->click(*close->get_component<hv::Button>(), error)) << error;
+  }
+  hv::Input& input = *world.find_system<hv::Input>();
+  int frame = 0;
+  auto play = [&](int frames) {
+    for (int i = 0; i < frames; ++i, ++frame) {
+      input.set_script_axis("Vertical", 1.0f);
+      input.set_script_axis("Horizontal", (frame / 240) % 2 == 0 ? 0.4f : -0.4f);
+      input.set_script_key(hv::Key::x, frame % 8 < 2);
+      world.step();
+    }
+  };
+  play(300);
+  // Events are not steady frames: a creature that dies is replaced by its ragdoll, a copy of its
+  // template made in that frame, whose joints are built in the next physics step; a level that
+  // is lost hides its actors behind the fail screen; a clear writes a saved key for the first time
+  // (the fresh store makes its entry). Those allocate. A frame in which objects were made,
+  // destroyed, shown or hidden, or a key was first written, and the frame after it, are counted
+  // apart; every other frame must allocate nothing.
+  auto shown_and_held = [&world, &host] {
+    const auto& all = world.objects();
+    std::size_t shown = 0;
+    for (const hv::GameObject* o : all) shown += o->active_in_hierarchy() ? 1 : 0;
+    return std::tuple{all.size(), shown, host.store().entries().size()};
+  };
+  long steady = 0, events = 0;
+  int event_frames = 0, after_event = 0;
+  for (int i = 0; i < 600; ++i) {
+    const auto before = shown_and_held();
+    long n = 0;
+    {
+      test_support::ProcessAllocations counted;
+      play(1);
+      n = counted.count();
+    }
+    if (shown_and_held() != before) after_event = 2;
+    if (after_event > 0) {
+      --after_event;
+      events += n;
+      ++event_frames;
+    } else {
+      steady += n;
+    }
+  }
+  EXPECT_EQ(steady, 0) << "level " << GetParam() << ", counted by " << test_support::counting_method();
+  EXPECT_LT(event_frames, 60) << "level " << GetParam() << ": hardly a steady frame left to count";
+  std::printf("level %d: %d frames of events allocated %ld times\n", GetParam(), event_frames, events);
+  hv::set_log_to_stderr(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene1, SteadyLevel, ::testing::Values(0, 2, 4, 7, 9),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
 
 }  // namespace

@@ -29,31 +29,10 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "support/gpu.hpp"
 #include "support/host_settings.hpp"
 
 namespace window_test {
-
-inline hv::Window* gpu(std::string* why = nullptr) {
-  static std::string error;
-  static std::unique_ptr<hv::Window> window = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    hv::WindowSettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    settings.vsync = false;
-    settings.allow_offscreen = true;
-    auto w = hv::Window::open(settings, error);
-    if (!w) std::fprintf(stderr, "\n*** NO OPENGL: %s\n*** The windowed tests cannot run here.\n\n", error.c_str());
-    return w;
-  }();
-  if (why != nullptr) *why = error;
-  return window.get();
-}
-
-inline bool gpu_required() {
-  const char* v = std::getenv("HOPVALE_REQUIRE_GPU");
-  return v != nullptr && *v != '\0' && std::string(v) != "0";
-}
 
 inline bool near(hv::Vec4 a, hv::Vec4 b, float tolerance) {
   return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance && std::abs(a.z - b.z) <= tolerance;
@@ -78,11 +57,7 @@ protected:
   static constexpr int k_height = 540;
 
   void SetUp() override {
-    std::string why;
-    if (gpu(&why) == nullptr) {
-      if (gpu_required()) FAIL() << "no OpenGL context: " << why;
-      GTEST_SKIP() << "no OpenGL context (" << why << "); windowed tests skipped";
-    }
+    REQUIRE_GPU();
     host = std::make_unique<hopvale::GameHost>(test_support::in_memory_host());
     ASSERT_TRUE(host->ok()) << host->error();
     std::string error;

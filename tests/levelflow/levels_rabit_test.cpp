@@ -547,8 +547,19 @@ TEST_F(LevelFlow, DelayedCallsReachTheOperationsByName) {
   }
   EXPECT_EQ(stored_level(), 1);
   EXPECT_EQ(coins(), 100);
+
+  ASSERT_FALSE(scene.script_agent->enabled());
   EXPECT_TRUE(world.invoke(*scene.levels, "Nav", 0.0f));
+  frames(1);
+  EXPECT_TRUE(scene.script_agent->enabled()) << "Nav switches the script's own agent on";
+
+  // With a level of the story stored, clearing reloads the gameplay scene.
+  const std::size_t loads = source->built.size();
   EXPECT_TRUE(world.invoke(*scene.levels, "Call_On_Clear", 0.0f));
+  frames(2);
+  ASSERT_EQ(source->built.size(), loads + 1) << "Call_On_Clear loads a scene";
+  EXPECT_EQ(source->built.back(), 1) << "the gameplay scene";
+  EXPECT_EQ(stored_level(), 1) << "a reload does not move the level";
 }
 
 // ---- Missing references ----

@@ -101,11 +101,26 @@ TEST_F(Locomotion, AJumpTakesOffOnlyFromTheGroundedStateAndNotWhileCrouching) {
 
   for (int i = 0; i < 30; ++i) world.step();
   ASSERT_EQ(r.animator->current_state_name(0), "Grounded");
+  const float ground_y = r.object->transform().position().y;
   steer(hv::k_zero3, false, true);
-  EXPECT_FLOAT_EQ(r.body->velocity().y, r.character->m_JumpPower);
+  EXPECT_FLOAT_EQ(r.body->velocity().y, 12.0f) << "the authored take-off speed";
   EXPECT_FALSE(r.character->grounded());
   EXPECT_FALSE(r.animator->apply_root_motion);
   EXPECT_FLOAT_EQ(r.character->m_GroundCheckDistance, 0.1f);
+
+  // Airborne, the extra gravity is a force of (2 - 1) × 9.81 N on the rabbit's 2 kg, so it falls at
+  // 9.81 + 4.905 = 14.7 m/s²: from 12 m/s it tops out at 12² / (2 × 14.7) = 4.89 m, 12 / 14.7 =
+  // 0.82 s after take-off, and is back on the ground 1.63 s after it.
+  float highest = ground_y;
+  int top_step = 0;
+  for (int i = 1; i <= 100; ++i) {
+    fixed_steps(1);
+    const float y = r.object->transform().position().y;
+    if (y > highest) highest = y, top_step = i;
+  }
+  EXPECT_NEAR(highest - ground_y, 4.89f, 0.15f);
+  EXPECT_NEAR(static_cast<float>(top_step) * 0.02f, 0.82f, 0.04f);
+  EXPECT_NEAR(r.object->transform().position().y, ground_y, 0.05f) << "back on the ground within two seconds";
 }
 
 TEST_F(Locomotion, AJumpPressedWithCrouchHeldIsIgnoredAndNotKept) {
@@ -183,9 +198,15 @@ TEST_F(Locomotion, AStationaryTurnUsesTheStationarySpeed) {
   world.step(0.02f);
   const hv::Quat before = r.object->transform().rotation();
   steer(hv::k_right);
-  const float expected = std::numbers::pi_v<float> / 2.0f * 180.0f * 0.02f;
-  EXPECT_NEAR(hv::quat_angle(before, r.object->transform().rotation()), expected, 0.01f);
+  // A quarter turn to make (π/2 of turn amount) at the stationary 180° a second, for 0.02 s:
+  // 5.65° in the first step.
+  EXPECT_NEAR(hv::quat_angle(before, r.object->transform().rotation()), 5.65f, 0.01f);
   EXPECT_GT(r.object->transform().forward().x, 0.0f);  // towards the right
+
+  // Held, the turn slows as the heading nears the stick and settles facing right.
+  for (int i = 0; i < 100; ++i) steer(hv::k_right);
+  EXPECT_NEAR(hv::quat_angle(before, r.object->transform().rotation()), 90.0f, 1.0f);
+  EXPECT_NEAR(r.object->transform().forward().x, 1.0f, 1e-3f);
 }
 
 TEST_F(Locomotion, SteeredTheRabbitWalksByRootMotionAndRunningDrainsThePower) {

@@ -36,13 +36,11 @@
 #include "rabbit/register.hpp"
 #include "rabbit/third_person_character.hpp"
 #include "rabbit/third_person_user_control.hpp"
+#include "support/source_dir.hpp"
 
 namespace rabbit_test {
 
-inline std::filesystem::path source_dir() {
-  const char* dir = std::getenv("HOPVALE_SOURCE_DIR");
-  return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path(".");
-}
+using test_support::source_dir;
 
 inline void register_everything() {
   hv::register_physics_types();

@@ -9,39 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/source_dir.hpp"
+#include "support/temp_dir.hpp"
+
 namespace test_support {
-
-/// A fresh directory under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-  TempDir() {
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      auto candidate = std::filesystem::temp_directory_path() / ("hopvale-test-" + std::to_string(rd()));
-      if (std::filesystem::create_directory(candidate)) {
-        m_path = candidate;
-        return;
-      }
-    }
-    std::abort();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return m_path; }
-  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-  std::filesystem::path m_path;
-};
 
 inline void write_file(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
@@ -100,12 +75,6 @@ inline ProcessResult run_process(const std::string& program, const std::vector<s
   result.out = read_file(io / "out");
   result.err = read_file(io / "err");
   return result;
-}
-
-/// The repository's root, as the test runner passes it.
-inline std::filesystem::path source_dir() {
-  const char* dir = std::getenv("HOPVALE_SOURCE_DIR");
-  return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::current_path();
 }
 
 }  // namespace test_support

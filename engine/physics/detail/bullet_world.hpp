@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/core/mesh.hpp"
+#include "engine/physics/detail/bullet_memory.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/joint.hpp"
 #include "engine/physics/physics_world.hpp"
@@ -68,6 +69,20 @@ public:
 class PairFilter final : public btOverlapFilterCallback {
 public:
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+/// The solver, with room made ahead for the rows of the world's joints: the solver sizes its
+/// arrays for the largest island it has solved, so a ragdoll whose joints first join a fight
+/// would grow them mid-fight.
+class Solver final : public btSequentialImpulseConstraintSolver {
+public:
+  void reserve_joints(int joints) {
+    constexpr int k_rows_per_joint = 6;  // a cone twist or a hinge has at most six
+    const int rows = joints * k_rows_per_joint;
+    if (m_tmpSolverNonContactConstraintPool.capacity() < rows) m_tmpSolverNonContactConstraintPool.reserve(2 * rows);
+    if (m_orderNonContactConstraintPool.capacity() < rows) m_orderNonContactConstraintPool.reserve(2 * rows);
+    if (m_tmpConstraintSizesPool.capacity() < joints) m_tmpConstraintSizesPool.reserve(2 * joints);
+  }
 };
 
 }  // namespace bt
@@ -213,10 +228,13 @@ struct PhysicsWorld::Impl {
   World& world;
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
+  struct MemoryHook {
+    MemoryHook() { detail::install_bullet_memory(); }
+  } memory_hook;  // before every Bullet member: they allocate as they are built
   btDefaultCollisionConfiguration config;
   bt::Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  bt::Solver solver;
   btDiscreteDynamicsWorld dynamics;
   bt::PairFilter filter;
   std::unique_ptr<btRigidBody> anchor;  // the fixed end of joints held to the world

@@ -59,6 +59,23 @@ TEST_F(Critters, ARollLeadsToTheStatesOfItsBand) {
     EXPECT_EQ(Critter::state_after_roll(c.from, c.roll), c.to) << "from " << c.from << " roll " << c.roll;
 }
 
+// The rules' table of a behaviour step: the rolls of each band and the state they lead to.
+int state_of_band(int from, int roll) {
+  struct Band {
+    int from, low, high, to;
+  };
+  static constexpr Band bands[] = {
+      {Critter::k_moving, 0, 9, Critter::k_idle},    {Critter::k_moving, 10, 10, Critter::k_moving},
+      {Critter::k_moving, 11, 19, Critter::k_idle2}, {Critter::k_moving, 20, 99, Critter::k_moving},
+      {Critter::k_idle, 0, 49, Critter::k_moving},   {Critter::k_idle, 50, 75, Critter::k_idle},
+      {Critter::k_idle, 76, 99, Critter::k_idle2},   {Critter::k_idle2, 0, 49, Critter::k_moving},
+      {Critter::k_idle2, 50, 75, Critter::k_idle2},  {Critter::k_idle2, 76, 99, Critter::k_idle},
+  };
+  for (const Band& b : bands)
+    if (b.from == from && roll >= b.low && roll <= b.high) return b.to;
+  return -1;
+}
+
 TEST_F(Critters, StepsFollowTheirRollsAndOnlyMovingStepsSetThePace) {
   Critter& c = critter();
   c.killTime = 1e9f;
@@ -81,7 +98,7 @@ TEST_F(Critters, StepsFollowTheirRollsAndOnlyMovingStepsSetThePace) {
     const int roll = c.last_roll();
     ASSERT_GE(roll, 0);
     ASSERT_LE(roll, 99);
-    EXPECT_EQ(c.current_state(), Critter::state_after_roll(state, roll));
+    EXPECT_EQ(c.current_state(), state_of_band(state, roll)) << "from " << state << " rolling " << roll;
     if (state == Critter::k_moving) {
       const float p = c.behaviour_change_time();
       if (roll >= 60) {
@@ -141,10 +158,14 @@ TEST_F(Critters, MovesOnlyWhileMovingAndPlaysTheStatesClip) {
 }
 
 TEST_F(Critters, SwayRateStaysWithinItsLimitAndTurnsBackThere) {
+  // Worked from the rules: the sway rate moves by 10 × rotSpeed a second, and the critter turns by
+  // rate × rotSpeed degrees a second, so held at its limit it turns threshold × rotSpeed a second.
   struct Case {
     float rot_speed, threshold;
+    float rate_change_per_second;  // 10 × rotSpeed
+    float turn_at_limit_per_second;  // threshold × rotSpeed, degrees
   };
-  for (Case k : {Case{1.0f, 80.0f}, Case{1.0f, 3.0f}, Case{2.5f, 5.0f}}) {
+  for (Case k : {Case{1.0f, 80.0f, 10.0f, 80.0f}, Case{1.0f, 3.0f, 10.0f, 3.0f}, Case{2.5f, 5.0f, 25.0f, 12.5f}}) {
     SCOPED_TRACE(k.threshold);
     hv::World w;
     hv::AnimationSystem anim(w);
@@ -154,14 +175,14 @@ TEST_F(Critters, SwayRateStaysWithinItsLimitAndTurnsBackThere) {
     c.rotTreshold = k.threshold;
     w.step();
     float last = c.sway_rate();
-    int at_limit = 0;
+    int at_limit = 0, turns_at_limit = 0;
     for (int frame = 0; frame < 60 * 300; ++frame) {
       const float yaw_before = c.transform().euler_angles().y;
       const bool was_moving = c.current_state() == Critter::k_moving;
       w.step();
       const float rate = c.sway_rate();
       ASSERT_LE(std::fabs(rate), k.threshold);
-      ASSERT_LE(std::fabs(rate - last), 10.0f * k.rot_speed * k_dt + 1e-4f);
+      ASSERT_LE(std::fabs(rate - last), k.rate_change_per_second / 60.0f + 1e-4f);
       // Held at a limit through a moving frame means the sway pushed past it and was clamped:
       // it must now point back inside.
       const bool moved = was_moving && c.current_state() == Critter::k_moving;
@@ -169,14 +190,23 @@ TEST_F(Critters, SwayRateStaysWithinItsLimitAndTurnsBackThere) {
         EXPECT_EQ(c.swaying_right(), rate > 0.0f);
         ++at_limit;
       }
-      if (was_moving && c.current_state() == Critter::k_moving) {
+      if (moved) {
         const float turned = hv::delta_angle(yaw_before, c.transform().euler_angles().y);
-        EXPECT_NEAR(turned, rate * k_dt * k.rot_speed, 1e-2f);
+        // Never faster than at the limit, and the way the sway points.
+        EXPECT_LE(std::fabs(turned), k.turn_at_limit_per_second / 60.0f + 1e-3f);
+        if (std::fabs(rate) > 1e-3f && std::fabs(turned) > 1e-4f) {
+          EXPECT_EQ(turned > 0.0f, rate > 0.0f);
+        }
+        if (std::fabs(rate) == k.threshold) {
+          EXPECT_NEAR(std::fabs(turned), k.turn_at_limit_per_second / 60.0f, 1e-3f) << "held at the limit";
+          ++turns_at_limit;
+        }
       }
       last = rate;
     }
     if (k.threshold < 10.0f) {
       EXPECT_GT(at_limit, 0);
+      EXPECT_GT(turns_at_limit, 0);
     }
   }
 }

@@ -10,10 +10,7 @@
 namespace anim_test {
 namespace {
 
-std::filesystem::path source_dir() {
-  const char* dir = std::getenv("HOPVALE_SOURCE_DIR");
-  return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::path(".");
-}
+using test_support::source_dir;
 
 class RabbitController : public AnimTest {
 protected:

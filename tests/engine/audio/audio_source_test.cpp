@@ -78,6 +78,12 @@ TEST_F(AudioSourcePlayback, ALoopPlaysWhileEnabledAndAClipOnceUntilItsLength) {
 TEST_F(AudioSourcePlayback, VoicesRunInRealTimeWhateverTheTimeScale) {
   world.time().set_time_scale(0.0f);
   hv::AudioSource& s = source("Button", "click");
+  ASSERT_TRUE(s.is_playing()) << "enabled, it starts its clip";
+  ASSERT_EQ(backend.play_count("click"), 1u);
+  const float click = hv::builtin_clip("click")->length();
+  ASSERT_LT(click, 0.25f);
+  world.step(click * 0.5f);
+  EXPECT_TRUE(s.is_playing()) << "half its length in, the clip still plays";
   run(0.25f);
   EXPECT_FALSE(s.is_playing()) << "a paused game still finishes its sounds";
 }
@@ -154,6 +160,8 @@ TEST_F(AudioSourceDisabled, PlaysNothingAndWarnsOnce) {
 TEST_F(AudioTest, DestroyingASourceStopsItsVoicesAtOnce) {
   hv::AudioSource& s = source("Snake", "menu_music", true);
   s.play_one_shot("bite");
+  ASSERT_TRUE(s.is_playing());
+  ASSERT_EQ(audio.voice_count(), 2u) << "the loop and the one-shot play before the source goes";
   world.destroy(s.game_object());
   EXPECT_EQ(audio.voice_count(), 0u);
   world.step();
@@ -185,7 +193,8 @@ TEST(AudioSourceWithoutSystem, DoesNothingAndSaysSoOnce) {
   s.play();
   s.play();
   EXPECT_FALSE(s.is_playing());
-  EXPECT_LE(log.count(hv::LogLevel::warning), 1u);
+  EXPECT_EQ(log.count(hv::LogLevel::warning), 1u);
+  EXPECT_TRUE(log.contains("no AudioSystem"));
   hv::set_log_to_stderr(true);
 }
 

@@ -77,6 +77,30 @@ TEST(Mixer, ClampsTheSumAndFollowsVolumeChanges) {
   EXPECT_FLOAT_EQ(out[0], 0.8f);
 }
 
+TEST(Mixer, AtTheVoiceLimitANewVoiceIsDroppedAndThePlayingOnesKept) {
+  constexpr std::size_t k_max = hv::detail::Mixer::k_max_voices;
+  hv::detail::Mixer mixer(8000, 1);
+  // Each full voice at its own level, so the mix tells which voices play: voice i adds i / 4096.
+  auto level = [](std::uint64_t id) { return static_cast<float>(id) / 4096.0f; };
+  float full = 0.0f;
+  for (std::uint64_t id = 1; id <= k_max; ++id) {
+    mixer.play(id, samples({1.0f}), 8000, level(id), 1.0f, true);
+    full += level(id);
+  }
+  mixer.play(1000, samples({1.0f}), 8000, 0.25f, 1.0f, true);
+  EXPECT_EQ(mixer.voice_count(), k_max);
+  float out = 0.0f;
+  mixer.mix(&out, 1);
+  EXPECT_NEAR(out, full, 1e-5f) << "the new voice is not heard and every playing one still is";
+
+  mixer.stop(1000);  // the dropped voice is no voice to stop
+  EXPECT_EQ(mixer.voice_count(), k_max);
+  mixer.stop(7);
+  mixer.play(1001, samples({1.0f}), 8000, 0.25f, 1.0f, true);
+  mixer.mix(&out, 1);
+  EXPECT_NEAR(out, full - level(7) + 0.25f, 1e-5f) << "a freed place takes the next voice";
+}
+
 TEST(MixerThreads, TheGameThreadChangesVoicesWhileTheAudioThreadMixes) {
   hv::detail::Mixer mixer(48000, 2);
   auto clip = samples(std::vector<float>(480, 0.25f));

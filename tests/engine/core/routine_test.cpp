@@ -248,5 +248,52 @@ TEST(RoutineWorldEnd, DestroysPendingRoutineFrames) {
   EXPECT_TRUE(guard_gone);
 }
 
+TEST_F(RoutineTest, AComponentsRoutineFramesComeFromItsWorldsPoolAndGoBack) {
+  Recorder& r = spawn("R");
+  world.step();
+  hv::RoutinePool& pool = world.routine_pool();
+  pool.reserve(4);
+  const std::size_t held = pool.blocks();
+  // Cooldowns started and finished again and again, two at a time: the same blocks serve them.
+  for (int round = 0; round < 20; ++round) {
+    world.start_routine(r, r.Waitforfire());
+    world.start_routine(r, r.Waitforfire());
+    EXPECT_EQ(pool.in_use(), 2u) << "round " << round;
+    world.step_frames(61);
+    EXPECT_EQ(pool.in_use(), 0u) << "round " << round << ": a finished routine gives its frame back";
+  }
+  EXPECT_EQ(pool.blocks(), held) << "the pool did not grow";
+
+  // A cancelled routine gives its frame back too; a coroutine of no component, or one with
+  // parameters of its own, takes the heap.
+  world.start_routine(r, r.Waitforfire());
+  world.stop_all_routines(r);
+  EXPECT_EQ(pool.in_use(), 0u);
+  bool done = false, guard_gone = false;
+  world.start_routine(r, wait_one_second(done, guard_gone));
+  world.start_routine(r, each_frame(r, 3));
+  EXPECT_EQ(pool.in_use(), 0u);
+  world.step_frames(61);
+  EXPECT_TRUE(done);
+}
+
+TEST(RoutinePool, FramesOfEverySizeAreServedAndAnEmptyClassGrows) {
+  hv::RoutinePool pool;
+  std::vector<void*> frames;
+  for (std::size_t size : {1u, 128u, 129u, 512u, 1024u, 1025u, 4000u}) frames.push_back(hv::RoutinePool::allocate(&pool, size));
+  EXPECT_EQ(pool.in_use(), 5u) << "up to 1024 bytes from the pool, bigger ones from the heap";
+  for (void* f : frames) {
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f) % 16, 0u) << "aligned as operator new aligns";
+    hv::RoutinePool::release(f);
+  }
+  EXPECT_EQ(pool.in_use(), 0u);
+  const std::size_t held = pool.blocks();
+  std::vector<void*> many;
+  for (std::size_t i = 0; i < held + 1; ++i) many.push_back(hv::RoutinePool::allocate(&pool, 100));
+  EXPECT_GT(pool.blocks(), held) << "an empty class grows rather than fail";
+  for (void* f : many) hv::RoutinePool::release(f);
+  EXPECT_EQ(pool.in_use(), 0u);
+}
+
 }  // namespace
 }  // namespace core_test

@@ -1,42 +1,15 @@
-// Steady frames of walking agents allocate nothing: neither through operator new nor through
-// Detour's allocator. Counts both while a frame runs.
-
-#include <cstdlib>
-#include <new>
+// Steady frames of walking agents allocate nothing: counted at malloc, so Detour's own allocator
+// is counted with operator new.
 
 #include <gtest/gtest.h>
-#include <recastnavigation/DetourAlloc.h>
 
 #include "nav_fixture.hpp"
-
-namespace {
-thread_local bool t_counting = false;
-thread_local std::size_t t_allocations = 0;
-
-void* counting_dt_alloc(std::size_t size, dtAllocHint) {
-  if (t_counting) ++t_allocations;
-  return std::malloc(size);
-}
-void counting_dt_free(void* p) { std::free(p); }
-}  // namespace
-
-// Out of line, so the compiler does not pair the malloc inside with a delete it inlined.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  if (t_counting) ++t_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return ::operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/counting_allocator.hpp"
 
 namespace hv {
 namespace {
 
 TEST(NavAllocation, FramesOfWalkingChasingAndWarpedAgentsAllocateNothing) {
-  dtAllocSetCustom(counting_dt_alloc, counting_dt_free);
   test::NavWorld w;
   std::vector<NavMeshAgent*> walkers;
   for (int i = 0; i < 12; ++i) {
@@ -61,12 +34,9 @@ TEST(NavAllocation, FramesOfWalkingChasingAndWarpedAgentsAllocateNothing) {
   };
   for (int i = 0; i < 30; ++i) run_frame();  // warm up
 
-  t_allocations = 0;
-  t_counting = true;
+  test_support::ThreadAllocations counted;
   for (int i = 0; i < 300; ++i) run_frame();
-  t_counting = false;
-  EXPECT_EQ(t_allocations, 0u);
-  dtAllocSetCustom(nullptr, nullptr);
+  EXPECT_EQ(counted.count(), 0);
 }
 
 }  // namespace

@@ -1,50 +1,18 @@
 // Per-frame physics allocates nothing once a scene runs: queries, steps with contacts and trigger
-// stays, and a sync after something moved. Counts this thread's operator new calls and Bullet's own
-// allocations (which bypass operator new) while the measured code runs.
-
-#include <LinearMath/btAlignedAllocator.h>
-
-#include <cstdlib>
-#include <new>
+// stays, and a sync after something moved. Counts this thread's allocations at malloc, Bullet's own
+// among them, while the measured code runs.
 
 #include "physics_fixture.hpp"
-
-namespace {
-thread_local bool t_counting = false;
-thread_local std::size_t t_allocations = 0;
-
-void* bullet_alloc(std::size_t size) {
-  if (t_counting) ++t_allocations;
-  return std::malloc(size);
-}
-void bullet_free(void* p) { std::free(p); }
-}  // namespace
-
-// These are the replaceable operators themselves, so pairing malloc with free is right here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (t_counting) ++t_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "support/counting_allocator.hpp"
 
 namespace hv::test {
 namespace {
 
 template <class F>
-std::size_t allocations_of(F&& f) {
-  t_allocations = 0;
-  t_counting = true;
+long allocations_of(F&& f) {
+  test_support::ThreadAllocations counted;
   f();
-  t_counting = false;
-  return t_allocations;
+  return counted.count();
 }
 
 // Counts hooks without storing anything, so the test measures the engine and not itself.
@@ -55,7 +23,6 @@ public:
 };
 
 TEST(PhysicsAllocation, QueriesAndStepsOfARunningSceneAllocateNothing) {
-  btAlignedAllocSetCustom(bullet_alloc, bullet_free);
   {
     PhysicsScene s;
     GameObject& ground = s.spawn("Ground");
@@ -79,7 +46,7 @@ TEST(PhysicsAllocation, QueriesAndStepsOfARunningSceneAllocateNothing) {
       for (int i = 0; i < 10; ++i) s.physics.overlap_sphere({0.0f, 0.5f, 0.0f}, 2.0f, found);
     };
     queries();
-    EXPECT_EQ(allocations_of(queries), 0u) << "queries";
+    EXPECT_EQ(allocations_of(queries), 0) << "queries";
 
     auto moving_frame = [&] {
       rabbit.set_velocity({1.0f, 0.0f, 0.0f});
@@ -88,10 +55,9 @@ TEST(PhysicsAllocation, QueriesAndStepsOfARunningSceneAllocateNothing) {
       s.fixed_steps(1);
     };
     for (int i = 0; i < 20; ++i) moving_frame();
-    EXPECT_EQ(allocations_of(moving_frame), 0u) << "a step with contacts, triggers and a turning body";
-    EXPECT_EQ(allocations_of([&] { s.fixed_steps(10); }), 0u) << "steps with sleeping bodies";
+    EXPECT_EQ(allocations_of(moving_frame), 0) << "a step with contacts, triggers and a turning body";
+    EXPECT_EQ(allocations_of([&] { s.fixed_steps(10); }), 0) << "steps with sleeping bodies";
   }
-  btAlignedAllocSetCustom(nullptr, nullptr);
 }
 
 }  // namespace

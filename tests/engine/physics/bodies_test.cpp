@@ -153,12 +153,17 @@ TEST(RigidbodyTeleport, ATransformWriteMovesADynamicBodyAndKeepsItsVelocity) {
   PhysicsScene s;
   Rigidbody& rb = s.body_box("Crate", {0.0f, 50.0f, 0.0f});
   s.fixed_steps(10);
-  const Vec3 v = rb.velocity();
+  // Falling freely for 0.2 s: 9.81 × 0.2 = 1.962 m/s down.
+  ASSERT_NEAR(rb.velocity().y, -1.962f, 1e-3f);
   rb.transform().set_position({7.0f, 20.0f, 0.0f});
   s.fixed_steps(1);
   EXPECT_NEAR(rb.transform().position().x, 7.0f, 1e-4f);
-  EXPECT_NEAR(rb.transform().position().y, 20.0f + (v.y - 9.81f * 0.02f) * 0.02f, 1e-3f);
-  EXPECT_NEAR(rb.velocity().y, v.y - 9.81f * 0.02f, 1e-3f);
+  // The fall goes on from where it was: 0.22 s of it is 2.158 m/s, and in its 0.02 s step it
+  // falls between 1.962 × 0.02 and 2.158 × 0.02 m below the written height.
+  EXPECT_NEAR(rb.velocity().y, -2.158f, 1e-3f);
+  const float dropped = 20.0f - rb.transform().position().y;
+  EXPECT_GE(dropped, 1.962f * 0.02f - 1e-4f);
+  EXPECT_LE(dropped, 2.158f * 0.02f + 1e-4f);
 }
 
 TEST(RigidbodyTeleport, ASleepingBodyMovedIntoTheAirWakesAndFalls) {

@@ -1,11 +1,7 @@
 #pragma once
-// Tests that draw: one offscreen window per test program (SDL's offscreen driver over Mesa, so no
-// X server is needed), a world with UI and renderer per test, and helpers to build a scene, take
-// a frame and look at its pixels.
-//
-// When no OpenGL 3.3 context can be made at all the drawing tests skip with a loud message;
-// HOPVALE_REQUIRE_GPU=1 (CI) turns that into a failure. HOPVALE_TEST_SHOTS=DIR saves every frame
-// a test looks at as DIR/<test>.png, to see what it saw.
+// Tests that draw: the test program's offscreen window (support/gpu.hpp), a world with UI and
+// renderer per test, and helpers to build a scene, take a frame and look at its pixels.
+// HOPVALE_TEST_SHOTS=DIR saves every frame a test looks at as DIR/<test>.png, to see what it saw.
 
 #include <gtest/gtest.h>
 
@@ -35,45 +31,11 @@
 #include "engine/ui/register.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "support/gpu.hpp"
 
 namespace render_test {
 
-/// The test program's window, opened on first use; null when no GL context can be made.
-inline hv::Window* gpu(std::string* why = nullptr) {
-  static std::string error;
-  static std::unique_ptr<hv::Window> window = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    hv::WindowSettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    settings.vsync = false;
-    settings.allow_offscreen = true;
-    auto w = hv::Window::open(settings, error);
-    if (!w)
-      std::fprintf(stderr,
-                   "\n*** NO OPENGL: %s\n*** Drawing tests cannot run here. Install the packages of scripts/install-deps.sh "
-                   "(Mesa's llvmpipe) or run them where a GL 3.3 context can be made.\n\n",
-                   error.c_str());
-    return w;
-  }();
-  if (why != nullptr) *why = error;
-  return window.get();
-}
-
-inline bool gpu_required() {
-  const char* v = std::getenv("HOPVALE_REQUIRE_GPU");
-  return v != nullptr && *v != '\0' && std::string(v) != "0";
-}
-
-/// Skips (or fails, when required) the calling test when there is no GL context.
-#define REQUIRE_GPU()                                                                 \
-  do {                                                                                \
-    std::string why_;                                                                 \
-    if (render_test::gpu(&why_) == nullptr) {                                         \
-      if (render_test::gpu_required()) FAIL() << "no OpenGL context: " << why_;       \
-      GTEST_SKIP() << "no OpenGL context (" << why_ << "); drawing tests skipped";     \
-    }                                                                                 \
-  } while (false)
+using test_support::gpu;
 
 /// Saves `pixels` under HOPVALE_TEST_SHOTS, named after the running test.
 inline void keep_shot(const hv::Pixels& pixels, const std::string& suffix = "") {

@@ -1,31 +1,15 @@
 // Per-frame store use allocates nothing: reads by composite key, unchanged writes, commits.
-// Counts calls of the global operator new made by this thread while a frame runs.
+// Counts this thread's allocations at malloc (SQLite's own among them) while a frame runs.
 
 #include "engine/store/store.hpp"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
 
-namespace {
-thread_local bool t_counting = false;
-thread_local std::size_t t_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (t_counting) ++t_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/counting_allocator.hpp"
 
 namespace {
 
@@ -35,12 +19,14 @@ std::string_view composite_key(char (&buffer)[32], std::string_view prefix, int 
   return {buffer, static_cast<std::size_t>(end - buffer)};
 }
 
-std::size_t allocations_of(const auto& frame) {
-  t_allocations = 0;
-  t_counting = true;
+struct Counts {
+  long all = 0;   // at malloc
+  long news = 0;  // operator new among them
+};
+Counts allocations_of(const auto& frame) {
+  test_support::ThreadAllocations counted;
   frame();
-  t_counting = false;
-  return t_allocations;
+  return {counted.count(), counted.news()};
 }
 
 TEST(StoreAllocation, AFrameOfReadsWritesAndACommitAllocatesNothing) {
@@ -66,8 +52,13 @@ TEST(StoreAllocation, AFrameOfReadsWritesAndACommitAllocatesNothing) {
     store.commit();
   };
   paying_frame();  // the first real commit may size the store's reusable buffers
-  EXPECT_EQ(allocations_of(menu_frame), 0u) << "reads and unchanged writes";
-  EXPECT_EQ(allocations_of(paying_frame), 0u) << "changing a key that exists";
+  EXPECT_EQ(allocations_of(menu_frame).all, 0) << "reads and unchanged writes";
+  // A changed key is a write transaction, and SQLite's journal takes its pages from malloc for
+  // each one (an in-memory journal here, the WAL's frames on disk): ours allocates nothing, SQLite
+  // about a dozen times a paying frame. Frames that pay are rare (a coin picked up), not steady.
+  const Counts paying = allocations_of(paying_frame);
+  EXPECT_EQ(paying.news, 0) << "changing a key that exists";
+  EXPECT_LE(paying.all, 16) << "SQLite's journal for a write transaction";
   EXPECT_EQ(store.get_int("coins_of_this_player"), 2);
 }
 

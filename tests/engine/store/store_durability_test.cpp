@@ -3,7 +3,7 @@
 #include "engine/store/store.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/store/temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -20,7 +20,7 @@ namespace {
 
 using hv::Store;
 using hv::StoreSettings;
-using hv::test::TempDir;
+using test_support::TempDir;
 
 StoreSettings settings_in(const std::filesystem::path& directory) {
   StoreSettings settings;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "counting_allocator.hpp"
+#include "support/counting_allocator.hpp"
 #include "ui_fixture.hpp"
 
 namespace ui_test {
@@ -39,13 +39,13 @@ TEST_F(UiAllocation, ASteadyFrameOfInputAndUiAllocatesNothing) {
     sum += input.get_button_down("Jump") ? 1.0f : 0.0f;
     sum += input.get_key(hv::Key::c) ? 1.0f : 0.0f;
   };
-  std::size_t allocations = 0;
+  long allocations = 0;
   {
-    AllocationCounter counter;
+    test_support::ThreadAllocations counted;
     for (int i = 0; i < 40; ++i) frame(i);
-    allocations = counter.count();
+    allocations = counted.count();
   }
-  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(allocations, 0);
   EXPECT_GT(recorder->tallies, 40);  // the bound calls did run
   EXPECT_TRUE(std::isfinite(sum));
 }
