@@ -97,6 +97,7 @@ void player_scr::pickobj(hv::GameObject* item) {
   if (hv::GameObject* s = slot.get()) {
     t.set_parent(&s->transform());
     t.set_local_position(hv::k_zero3);
+    t.set_local_rotation(hv::Quat(1.0f, 0.0f, 0.0f, 0.0f));  // held the way the slot is turned: across the mouth
   }
   if (auto* collider = item->get_component<hv::Collider>()) collider->set_enabled(false);
   if (auto* body = item->get_component<hv::Rigidbody>()) {
