@@ -16,7 +16,8 @@ void run(const std::vector<Binding>& bindings) {
 
 Vec4 Button::current_color() const {
   if (!interactable) return disabled_color;
-  return m_pressed ? pressed_color : normal_color;
+  if (m_pressed) return pressed_color;
+  return m_focused ? highlighted_color : normal_color;
 }
 
 bool Button::dispatch(ButtonEvent event) {
@@ -57,6 +58,7 @@ void Button::on_enable() {
 
 void Button::on_disable() {
   m_pressed = false;
+  m_focused = false;
   leave_ui();
 }
 

@@ -4,10 +4,17 @@
 // its bound calls only while the button is active in the hierarchy, enabled and interactable,
 // checked when the event is dispatched; all calls of an event run even if one hides the button.
 // A shortcut key (desktop play) acts as a pointer on the button: key down presses and clicks,
-// key up releases. The control protocol's click, press and release go through UiSystem.
+// key up releases; so does a second key (alt_shortcut) and a gamepad button (pad_shortcut). A press
+// that a button takes this way is consumed (input.hpp): it does not also act as that key's or pad
+// button's virtual button in the same frame. The control protocol's click, press and release go
+// through UiSystem.
+//
+// Gamepad navigation (UiSystem): the d-pad or the left stick moves a focus between the navigable
+// buttons on show, and A clicks the focused one; a focused button draws in highlighted_color.
 
 #include <vector>
 
+#include "engine/input/input.hpp"
 #include "engine/input/key.hpp"
 #include "engine/ui/binding.hpp"
 #include "engine/ui/selectable.hpp"
@@ -22,13 +29,19 @@ public:
   std::vector<Binding> on_press;
   std::vector<Binding> on_release;
   Key shortcut = Key::none;  ///< Key that clicks the button in desktop play; None for no key.
+  Key alt_shortcut = Key::none;  ///< A second key that does the same.
+  GamepadButton pad_shortcut = GamepadButton::count;  ///< Gamepad button that does the same; None for none.
+  bool navigable = true;  ///< Takes the gamepad focus (menus); off for buttons the pad reaches by pad_shortcut.
+  Vec4 highlighted_color{1.0f, 0.9f, 0.55f, 1.0f};  ///< Tint while it has the gamepad focus.
   Vec4 normal_color{1.0f, 1.0f, 1.0f, 1.0f};
   Vec4 pressed_color{0.78f, 0.78f, 0.78f, 1.0f};
   Vec4 disabled_color{0.78f, 0.78f, 0.78f, 0.5f};
 
   /// Held down by a pointer, its shortcut or the protocol.
   bool pressed() const { return m_pressed; }
-  /// The tint the renderer draws: disabled when not interactable, else pressed or normal.
+  /// Whether it has the gamepad focus.
+  bool focused() const { return m_focused; }
+  /// The tint the renderer draws: disabled when not interactable, else pressed, focused or normal.
   Vec4 current_color() const;
 
   /// Runs the bound calls of `event` if the button is interactive now; false when it is not.
@@ -44,6 +57,10 @@ public:
     d.field("on_press", &Button::on_press);
     d.field("on_release", &Button::on_release);
     d.field("shortcut", &Button::shortcut);
+    d.field("alt_shortcut", &Button::alt_shortcut);
+    d.field("pad_shortcut", &Button::pad_shortcut);
+    d.field("navigable", &Button::navigable);
+    d.field("highlighted_color", &Button::highlighted_color);
     d.field("normal_color", &Button::normal_color);
     d.field("pressed_color", &Button::pressed_color);
     d.field("disabled_color", &Button::disabled_color);
@@ -60,6 +77,7 @@ private:
   void leave_ui();
 
   bool m_pressed = false;
+  bool m_focused = false;
 };
 
 }  // namespace hv
