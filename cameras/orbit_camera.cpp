@@ -27,7 +27,9 @@ hv::Vec3 OrbitCamera::pivot() const {
 float OrbitCamera::clear_distance(hv::Vec3 from, hv::Vec3 back) const {
   hv::PhysicsWorld* physics = hv::PhysicsWorld::of(world());
   if (physics == nullptr) return distance;
-  float travelled = 0.0f;
+  // Cast from just outside the target's own body: nothing can stand between camera and pivot that
+  // close, and a sweep that starts inside a collider costs a penetration test for each one it is in.
+  float travelled = std::min(start_clearance, distance);
   for (int i = 0; i <= k_max_skips; ++i) {
     hv::RaycastHit hit;
     const float left = distance - travelled;
@@ -85,6 +87,7 @@ void OrbitCamera::describe(hv::Describer<OrbitCamera>& d) {
   d.field("invert_y", &OrbitCamera::invert_y);
   d.field("collision_radius", &OrbitCamera::collision_radius).positive();
   d.field("min_distance", &OrbitCamera::min_distance).at_least(0);
+  d.field("start_clearance", &OrbitCamera::start_clearance).at_least(0);
   d.field("return_speed", &OrbitCamera::return_speed).positive();
   d.field("keep_start_yaw", &OrbitCamera::keep_start_yaw);
 }

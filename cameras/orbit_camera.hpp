@@ -10,7 +10,7 @@
 //   is 0 (a paused game keeps its view).
 // - The pivot is the target's position raised by pivot_height; the camera sits `distance` behind it
 //   along the view and looks at it. A sphere of collision_radius is cast from the pivot towards that
-//   spot against solid, non-trigger colliders (the "Ignore Raycast" layer and bodies that move on
+//   spot (from start_clearance out, past the target's own body) against solid, non-trigger colliders (the "Ignore Raycast" layer and bodies that move on
 //   their own, such as companions and food, are looked past): when scenery stands between, the
 //   camera moves in to the hit at once (never closer than min_distance), and eases back out at
 //   return_speed units per second of unscaled time once the way is clear.
@@ -35,6 +35,7 @@ public:
   bool invert_y = false;         ///< Mouse up looks down.
   float collision_radius = 0.25f;  ///< Radius of the cast that keeps the camera out of scenery, units.
   float min_distance = 0.5f;     ///< Closest the camera is pulled in, units.
+  float start_clearance = 0.6f;  ///< The collision cast starts this far out from the pivot (past the target's body).
   float return_speed = 4.0f;     ///< Units per second the camera eases back out.
   bool keep_start_yaw = false;   ///< Keep the authored yaw at start instead of starting behind the target.
 

@@ -52,6 +52,10 @@ void RabbitRig::start() {
       m_slot.position = h->transform().inverse_transform_point(s->transform().position());
       m_slot.rotation = glm::inverse(h->transform().rotation()) * s->transform().rotation();
     }
+  m_own = game_object().get_component<hv::MeshRenderer>();
+  std::size_t i = 0;
+  for (const hv::Ref<hv::GameObject>* r : {&body, &head, &fore_left, &fore_right, &hind_left, &hind_right})
+    if (hv::GameObject* o = r->get()) m_renderers[i++] = o->get_component<hv::MeshRenderer>();
   dress();
 }
 
@@ -134,13 +138,12 @@ void RabbitRig::apply(const Offsets& o) {
 }
 
 void RabbitRig::dress() {
-  const auto* own = game_object().get_component<hv::MeshRenderer>();
+  const hv::MeshRenderer* own = m_own.get();
   hv::Material* skin = own != nullptr ? own->material() : nullptr;
-  if (skin == nullptr) return;
-  for (const hv::Ref<hv::GameObject>* r : {&body, &head, &fore_left, &fore_right, &hind_left, &hind_right})
-    if (hv::GameObject* o = r->get())
-      if (auto* renderer = o->get_component<hv::MeshRenderer>(); renderer != nullptr && renderer->material() != skin)
-        renderer->set_material(skin);
+  if (skin == nullptr || skin == m_dressed) return;
+  m_dressed = skin;
+  for (const hv::Ref<hv::MeshRenderer>& r : m_renderers)
+    if (hv::MeshRenderer* renderer = r.get()) renderer->set_material(skin);
 }
 
 void RabbitRig::late_update() {

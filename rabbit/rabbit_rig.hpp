@@ -9,16 +9,18 @@
 // lowered when crouched, a chewing nod, a snapping lunge, a slow breath and look-around at rest.
 // The rig eases between poses (about a tenth of a second), so changes read without popping.
 //
-// Skin: every part wears the first material of the rabbit's own renderer, copied each frame, so the
+// Skin: every part wears the first material of the rabbit's own renderer, copied whenever it changes, so the
 // skin chosen in the menu (dressed on that renderer) covers the whole model. The carry slot, when
 // given, moves with the head, so carried food stays in the mouth.
 
+#include <array>
 #include <string>
 
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/render/mesh_renderer.hpp"
 
 class ThirdPersonCharacter;
 class player_scr;
@@ -57,6 +59,10 @@ private:
   hv::Ref<hv::Component> m_scr;
   const player_scr* scr() const;
   Rest m_body, m_head, m_fl, m_fr, m_hl, m_hr, m_slot;
+  // The parts' renderers, found once, and the skin they were last given.
+  std::array<hv::Ref<hv::MeshRenderer>, 6> m_renderers{};
+  hv::Ref<hv::MeshRenderer> m_own;
+  const hv::Material* m_dressed = nullptr;
   Offsets m_now;
   float m_phase = 0.0f;  // gait cycles, wraps at 1
   float m_clock = 0.0f;  // seconds, for idle, chewing and biting

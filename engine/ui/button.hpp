@@ -4,7 +4,8 @@
 // its bound calls only while the button is active in the hierarchy, enabled and interactable,
 // checked when the event is dispatched; all calls of an event run even if one hides the button.
 // A shortcut key (desktop play) acts as a pointer on the button: key down presses and clicks,
-// key up releases; so does a second key (alt_shortcut) and a gamepad button (pad_shortcut). A press
+// key up releases; so do a second key (alt_shortcut) and up to two gamepad buttons (pad_shortcut,
+// alt_pad_shortcut). A press
 // that a button takes this way is consumed (input.hpp): it does not also act as that key's or pad
 // button's virtual button in the same frame. The control protocol's click, press and release go
 // through UiSystem.
@@ -31,6 +32,7 @@ public:
   Key shortcut = Key::none;  ///< Key that clicks the button in desktop play; None for no key.
   Key alt_shortcut = Key::none;  ///< A second key that does the same.
   GamepadButton pad_shortcut = GamepadButton::count;  ///< Gamepad button that does the same; None for none.
+  GamepadButton alt_pad_shortcut = GamepadButton::count;  ///< A second one (B as "back" beside Start).
   bool navigable = true;  ///< Takes the gamepad focus (menus); off for buttons the pad reaches by pad_shortcut.
   Vec4 highlighted_color{1.0f, 0.9f, 0.55f, 1.0f};  ///< Tint while it has the gamepad focus.
   Vec4 normal_color{1.0f, 1.0f, 1.0f, 1.0f};
@@ -59,6 +61,7 @@ public:
     d.field("shortcut", &Button::shortcut);
     d.field("alt_shortcut", &Button::alt_shortcut);
     d.field("pad_shortcut", &Button::pad_shortcut);
+    d.field("alt_pad_shortcut", &Button::alt_pad_shortcut);
     d.field("navigable", &Button::navigable);
     d.field("highlighted_color", &Button::highlighted_color);
     d.field("normal_color", &Button::normal_color);

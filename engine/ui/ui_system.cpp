@@ -121,13 +121,14 @@ void UiSystem::run_shortcuts(Input& input) {
         b->shortcut_up();
       }
     }
-    if (b->pad_shortcut != GamepadButton::count) {
-      if (input.get_gamepad_button_down(b->pad_shortcut)) {
+    for (GamepadButton pad : {b->pad_shortcut, b->alt_pad_shortcut}) {
+      if (pad == GamepadButton::count) continue;
+      if (input.get_gamepad_button_down(pad)) {
         if (b->dispatch(ButtonEvent::press)) {
           b->dispatch(ButtonEvent::click);
-          if (pads_taken < taken_pads.size()) taken_pads[pads_taken++] = b->pad_shortcut;
+          if (pads_taken < taken_pads.size()) taken_pads[pads_taken++] = pad;
         }
-      } else if (input.get_gamepad_button_up(b->pad_shortcut)) {
+      } else if (input.get_gamepad_button_up(pad)) {
         b->shortcut_up();
       }
     }

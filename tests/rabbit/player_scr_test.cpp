@@ -455,4 +455,29 @@ TEST_F(RabbitFeedback, TheEatingRingFillsAsTheCarrotShrinksAndHidesWhenEatingSto
   EXPECT_GE(ring.fill_amount(), last);
 }
 
+TEST_F(RabbitFeedback, AfterFollowOrStayASignOverTheCompanionSaysWhich) {
+  hv::GameObject& sign = spawn("FollowSign");
+  auto& label = spawn("Label", hv::k_zero3, &sign).add_component<hv::Text>();
+  r.scr->follow_sign = &sign;
+  r.scr->follow_label = &label;
+  hv::GameObject& companion = spawn("Companion", {2.0f, 0.0f, 3.0f});
+  auto& partner = companion.add_component<Partner>();
+  world.step();
+  EXPECT_FALSE(sign.active_self()) << "shown before the companion was told anything";
+
+  r.scr->follow();
+  world.step();
+  EXPECT_TRUE(sign.active_self());
+  EXPECT_EQ(label.text(), "Following");
+  EXPECT_NEAR(sign.transform().position().y, companion.transform().position().y + player_scr::k_sign_height, 1e-4f);
+  EXPECT_NEAR(sign.transform().position().x, 2.0f, 1e-4f);
+  r.scr->unfollow();
+  world.step();
+  EXPECT_EQ(label.text(), "Staying");
+  EXPECT_FALSE(partner.IsWith_Player);
+  companion.set_active(false);
+  world.step();
+  EXPECT_FALSE(sign.active_self());
+}
+
 }  // namespace
