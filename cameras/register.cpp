@@ -4,6 +4,7 @@
 #include "cameras/foodbtn.hpp"
 #include "cameras/kitten_movement.hpp"
 #include "cameras/moving_cube.hpp"
+#include "cameras/orbit_camera.hpp"
 #include "engine/core/reflect.hpp"
 
 void register_cameras_types() {
@@ -13,6 +14,7 @@ void register_cameras_types() {
   registry.add<FollowCamera>("FollowCamera");
   registry.add<LookAtCamera>("LookAtCamera");
   registry.add<MouseAimCamera>("MouseAimCamera");
+  registry.add<OrbitCamera>("OrbitCamera");
   registry.add<foodbtn>("foodbtn");
   registry.add<MovingCube>("MovingCube");
   registry.add<kittenMovement>("kittenMovement");

@@ -7,6 +7,7 @@
 namespace {
 constexpr int k_menu_scene = 0;
 constexpr int k_gameplay_scene = 1;
+constexpr int k_pause_screen = 1;
 
 bool is_overlay(int number) { return number == 1 || number == 2 || number == 3 || number == 5; }
 }  // namespace
@@ -46,6 +47,21 @@ void Play_code::update() {
     world().time().set_time_scale(1.0f);
   }
   if (hv::Text* coins = Coins_.get()) coins->set_number(keys::read(store, keys::coins));
+
+  // A "Paused" screen over a running fight would let it go on: the pause screen stops time.
+  hv::Time& time = world().time();
+  if (number == k_pause_screen) {
+    if (!m_paused) m_scale_before_pause = time.time_scale();
+    m_paused = true;
+    time.set_time_scale(0.0f);
+  } else if (m_paused) {
+    m_paused = false;
+    if (time.time_scale() == 0.0f) time.set_time_scale(m_scale_before_pause);
+  }
+
+  const hv::Text* source = objective_source.get();
+  hv::Text* line = objective_line.get();
+  if (source != nullptr && line != nullptr && line->text() != source->text()) line->set_text(source->text());
 }
 
 void Play_code::reload_scene() { world().load_scene(k_gameplay_scene); }
@@ -70,6 +86,8 @@ void Play_code::describe(hv::Describer<Play_code>& d) {
   d.field("levels", &Play_code::levels);
   d.field("minimap", &Play_code::minimap);
   d.field("Coins_", &Play_code::Coins_);
+  d.field("objective_source", &Play_code::objective_source);
+  d.field("objective_line", &Play_code::objective_line);
   d.method("new_screen", &Play_code::new_screen);
   d.method("reload_scene", &Play_code::reload_scene);
   d.method("exit_screen", &Play_code::exit_screen);

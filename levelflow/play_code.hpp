@@ -2,6 +2,10 @@
 // The gameplay scene's in-level screens: exactly one screen of `screen` is shown, the one `number`
 // names; the scene group of the level being played is shown (the level script's, else the stored one); the coins text is kept current; the rabbit
 // wears the skin chosen in the menu. Other behaviours open screens by writing `number`.
+//
+// The pause screen (1) stops the world: while it shows, the time scale is 0, and leaving it puts back
+// the time scale it found. The current objective (the objective message's text) is kept on the play
+// view in `objective_line`, so it stays in sight after the message closes.
 
 #include <vector>
 
@@ -26,6 +30,8 @@ public:
   std::vector<hv::Ref<hv::GameObject>> levels;
   hv::Ref<hv::GameObject> minimap;
   hv::Ref<hv::Text> Coins_;
+  hv::Ref<hv::Text> objective_source;  ///< The objective message's text.
+  hv::Ref<hv::Text> objective_line;    ///< The small objective line on the play view.
 
   void awake() override;
   void start() override;
@@ -44,4 +50,6 @@ public:
 
 private:
   hv::Ref<Levels_Rabit> m_levels;  // the scene's level script, found at start; none in a scene without one
+  bool m_paused = false;
+  float m_scale_before_pause = 1.0f;
 };

@@ -1,6 +1,7 @@
 #include "minimap/register.hpp"
 
 #include "engine/core/reflect.hpp"
+#include "minimap/goal_arrow.hpp"
 #include "minimap/map_canvas_controller.hpp"
 #include "minimap/map_marker.hpp"
 #include "minimap/map_parts.hpp"
@@ -12,4 +13,5 @@ void register_minimap_types() {
   registry.add<InnerMap>("InnerMap");
   registry.add<MapArrow>("MapArrow");
   registry.add<MarkerGroup>("MarkerGroup");
+  registry.add<MapGoalArrow>("MapGoalArrow");
 }

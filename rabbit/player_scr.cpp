@@ -1,5 +1,6 @@
 #include "rabbit/player_scr.hpp"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "companions/partner.hpp"
@@ -52,6 +53,7 @@ void player_scr::start() {
 }
 
 void player_scr::update() {
+  show_feedback();
   if (object_picked.is_null()) show(Drop_btn, false);
   if (keys::read(world().store(), keys::level) == 0)
     food = health::at_or_below_single(health::fill_of(healthbar.get()), k_level0_food_fill);
@@ -97,6 +99,7 @@ void player_scr::pickobj(hv::GameObject* item) {
   if (hv::GameObject* s = slot.get()) {
     t.set_parent(&s->transform());
     t.set_local_position(hv::k_zero3);
+    t.set_local_rotation(hv::Quat(1.0f, 0.0f, 0.0f, 0.0f));  // held the way the slot is turned: across the mouth
   }
   if (auto* collider = item->get_component<hv::Collider>()) collider->set_enabled(false);
   if (auto* body = item->get_component<hv::Rigidbody>()) {
@@ -143,18 +146,27 @@ void player_scr::report_shelter(hv::GameObject& shelter) {
   shelter.set_tag(hv::k_untagged);
 }
 
-hv::Vec3 player_scr::shrink(hv::GameObject& item) {
+hv::Vec3 player_scr::shrink(hv::GameObject& item, float done_scale) {
   set_anim("eat", true);
   hv::log_debug("eating");
   hv::Transform& t = item.transform();
   const hv::Vec3 before = t.local_scale();
   const float dt = world().time().delta_time();
   t.set_local_scale(hv::lerp_clamped(before, hv::Vec3(k_eaten_scale), (dt + dt) * 0.25f));
+  // Progress for the ring: from the scale eating of this item began at, down to where it is finished.
+  if (m_eating.get() != &item) {
+    m_eating = &item;
+    m_eat_start = before.x;
+  }
+  const float span = m_eat_start - done_scale;
+  m_eat_progress = span > 0.0f ? std::clamp((m_eat_start - t.local_scale().x) / span, 0.0f, 1.0f) : 1.0f;
+  m_eat_frame = world().time().frame_count();
+  m_eat_seen = true;
   return before;
 }
 
 void player_scr::eat_banana(hv::GameObject& item) {
-  if (!all_at_most(shrink(item), k_banana_done)) return;
+  if (!all_at_most(shrink(item, k_banana_done), k_banana_done)) return;
   item.set_tag(hv::k_untagged);
   world().destroy(item);
   show(Eat_btn, false);
@@ -167,7 +179,7 @@ void player_scr::eat_banana(hv::GameObject& item) {
 
 void player_scr::eat_carrot(hv::GameObject& item) {
   enable(EATING, true);
-  if (!all_at_most_double(shrink(item), k_carrot_done)) return;
+  if (!all_at_most_double(shrink(item, static_cast<float>(k_carrot_done)), k_carrot_done)) return;
   eat_ = false;
   item.set_tag(hv::k_untagged);
   world().destroy(item);
@@ -183,7 +195,76 @@ void player_scr::add_to_fill(float amount) {
   if (hv::Image* bar = healthbar.get()) bar->set_fill_amount(bar->fill_amount() + amount);
 }
 
-void player_scr::power(float damage) { health::apply_damage(health, maxhealth, healthbar.get(), damage, game_object()); }
+void player_scr::power(float damage) {
+  health::apply_damage(health, maxhealth, healthbar.get(), damage, game_object());
+  if (damage > 0.0f) m_hurt_left = k_hurt_flash_seconds;
+}
+
+void player_scr::flash(hv::GameObject& victim) {
+  end_flash();
+  hv::Material* look = hit_flash.get();
+  if (look == nullptr) return;
+  // Every renderer under the victim, down the hierarchy, into the fixed buffer.
+  auto visit = [&](auto& self, hv::GameObject& o) -> void {
+    if (m_flashed_count >= k_max_flashed) return;
+    if (auto* r = o.get_component<hv::MeshRenderer>()) {
+      m_flashed[m_flashed_count++] = {hv::Ref<hv::MeshRenderer>(r), hv::Ref<hv::Material>(r->material())};
+      r->set_material(look);
+    }
+    for (hv::Transform* child : o.transform().children()) self(self, child->game_object());
+  };
+  visit(visit, victim);
+  m_flash_left = k_flash_seconds;
+}
+
+void player_scr::end_flash() {
+  for (std::size_t i = 0; i < m_flashed_count; ++i) {
+    if (hv::MeshRenderer* r = m_flashed[i].renderer.get()) r->set_material(m_flashed[i].material.get());
+    m_flashed[i] = {};
+  }
+  m_flashed_count = 0;
+  m_flash_left = 0.0f;
+}
+
+void player_scr::show_feedback() {
+  const float dt = world().time().delta_time();
+  if (m_flash_left > 0.0f) {
+    m_flash_left -= dt;
+    if (m_flash_left <= 0.0f) end_flash();
+  }
+  if (hv::Image* bar = healthbar.get()) {
+    if (!m_bar_color_known) {
+      m_bar_color = bar->color;
+      m_bar_color_known = true;
+    }
+    if (m_hurt_left > 0.0f) {
+      m_hurt_left -= dt;
+      // Blinks three times, back to its own colour at the end.
+      const bool lit = m_hurt_left > 0.0f && static_cast<int>(m_hurt_left / (k_hurt_flash_seconds / 6.0f)) % 2 == 1;
+      bar->color = lit ? hurt_color : m_bar_color;
+    }
+  }
+  if (hv::Image* ring = eat_ring.get()) {
+    // Eating happens in the physics steps; a frame without one (a short frame) keeps the ring up.
+    const bool chewing = eat_ && m_eat_seen && !m_eating.is_null() && world().time().frame_count() - m_eat_frame <= 3;
+    ring->game_object().set_active(chewing);
+    if (chewing) ring->set_fill_amount(m_eat_progress);
+  }
+  hv::GameObject* sign = follow_sign.get();
+  const hv::GameObject* companion = m_companion.get();
+  const Partner* buddy = companion != nullptr ? companion->get_component<Partner>() : nullptr;
+  if (sign != nullptr) {
+    const bool on = buddy != nullptr && companion->active_in_hierarchy();
+    sign->set_active(on);
+    if (on) {
+      sign->transform().set_position(companion->transform().position() + hv::k_up * k_sign_height);
+      if (hv::Text* label = follow_label.get()) {
+        const std::string_view text = buddy->IsWith_Player ? "Following" : "Staying";
+        if (label->text() != text) label->set_text(text);
+      }
+    }
+  }
+}
 
 template <class Victim>
 void player_scr::bite(const hv::RaycastHit& h, std::string_view tag) {
@@ -201,6 +282,8 @@ void player_scr::bite(const hv::RaycastHit& h, std::string_view tag) {
     bar = victim->healthbar.get();
   }
   play(attacking);
+  m_bit_something = true;
+  flash(*h.object);
   if (bar != nullptr && health::at_or_below_double(bar->fill_amount(), k_kill_fill)) {
     if (auto* death = h.object->get_component<DamageManager>()) death->Dead(0);
     Attackoff();
@@ -209,6 +292,7 @@ void player_scr::bite(const hv::RaycastHit& h, std::string_view tag) {
 
 void player_scr::Attack() {
   set_anim("Attack", true);
+  m_bit_something = false;
   hv::PhysicsWorld* physics = nullptr;
   for (const hv::Ref<hv::GameObject>& ray_object : Rays) {
     hv::GameObject* ray = ray_object.get();
@@ -223,6 +307,7 @@ void player_scr::Attack() {
     hitt.assign(did_hit, h);
     if (did_hit) bite<kitten_enemy>(h, "Snake");
   }
+  if (!m_bit_something) play(missing);
 }
 
 void player_scr::Attackoff() { set_anim("Attack", false); }
@@ -251,11 +336,15 @@ void player_scr::follow() {
   auto* companion = world().find_object_of_type<Partner>();
   if (companion == nullptr) return;
   companion->IsWith_Player = true;
+  m_companion = &companion->game_object();
   show(partner_particle, false);
 }
 
 void player_scr::unfollow() {
-  if (auto* companion = world().find_object_of_type<Partner>()) companion->IsWith_Player = false;
+  if (auto* companion = world().find_object_of_type<Partner>()) {
+    companion->IsWith_Player = false;
+    m_companion = &companion->game_object();
+  }
 }
 
 void player_scr::play(std::string_view clip) {
@@ -303,6 +392,12 @@ void player_scr::describe(hv::Describer<player_scr>& d) {
   d.field("eating", &player_scr::eating);
   d.field("partner_particle", &player_scr::partner_particle);
   d.field("partner_trigger_cube", &player_scr::partner_trigger_cube);
+  d.field("hit_flash", &player_scr::hit_flash);
+  d.field("missing", &player_scr::missing);
+  d.field("eat_ring", &player_scr::eat_ring);
+  d.field("hurt_color", &player_scr::hurt_color);
+  d.field("follow_sign", &player_scr::follow_sign);
+  d.field("follow_label", &player_scr::follow_label);
   d.method("power", &player_scr::power);
   d.method("Attack", &player_scr::Attack);
   d.method("Attackoff", &player_scr::Attackoff);

@@ -7,7 +7,16 @@
 // to the fill only; the next hit starts from the fill (see rabbit/health.hpp), so what was eaten is kept.
 //
 // The scene binds the public operations to the on-screen controls; enemies call `power`.
+//
+// Feedback of our own beside the game's rules: a bite that lands flashes the victim in `hit_flash`
+// for k_flash_seconds (every renderer under it) and plays `attacking`; a bite that meets nothing
+// plays `missing`; damage to the rabbit flashes the health bar in `hurt_color`; while an item is
+// being eaten `eat_ring` shows how far (the shrink from the scale eating began at down to the
+// finishing scale); after follow or stay, `follow_sign` hangs over the companion with `follow_label`
+// reading "Following" or "Staying".
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +26,8 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 #include "rabbit/ray_hit.hpp"
@@ -60,6 +71,12 @@ public:
   std::string eating = "eat";  ///< Scene wiring only.
   hv::Ref<hv::GameObject> partner_particle;  ///< The companion's particle effect, hidden by follow.
   hv::Ref<hv::GameObject> partner_trigger_cube;  ///< Scene wiring only.
+  hv::Ref<hv::Material> hit_flash;       ///< Worn for a moment by what a bite hits.
+  std::string missing = "miss";          ///< Played by a bite that hits nothing.
+  hv::Ref<hv::Image> eat_ring;           ///< Eating progress (0..1), shown while eating.
+  hv::Vec4 hurt_color{1.0f, 1.0f, 1.0f, 1.0f};  ///< The health bar's flash colour.
+  hv::Ref<hv::GameObject> follow_sign;   ///< Hangs over the companion after follow or stay.
+  hv::Ref<hv::Text> follow_label;        ///< Its text.
 
   /// Reach of a reach ray and of an attack ray, world units.
   static constexpr float k_reach = 1.0f;
@@ -78,6 +95,10 @@ public:
   static constexpr float k_carrot_gain = 0.25f;
   /// Force on a picked item along the rabbit's forward axis, newtons (discarded while kinematic).
   static constexpr float k_pick_force = 40.0f;
+  static constexpr float k_flash_seconds = 0.15f;
+  static constexpr float k_hurt_flash_seconds = 0.45f;
+  static constexpr float k_sign_height = 1.45f;
+  static constexpr std::size_t k_max_flashed = 48;
 
   void start() override;
   void update() override;
@@ -109,8 +130,29 @@ private:
   void eat_banana(hv::GameObject& item);
   void eat_carrot(hv::GameObject& item);
   void report_shelter(hv::GameObject& shelter);
+
+  struct Flashed {
+    hv::Ref<hv::MeshRenderer> renderer;
+    hv::Ref<hv::Material> material;
+  };
+  std::array<Flashed, k_max_flashed> m_flashed{};
+  std::size_t m_flashed_count = 0;
+  float m_flash_left = 0.0f;
+  float m_hurt_left = 0.0f;
+  hv::Vec4 m_bar_color{1.0f};
+  bool m_bar_color_known = false;
+  hv::Ref<hv::GameObject> m_eating;  // the item eaten last, and its scale when eating began
+  float m_eat_start = 0.0f;
+  float m_eat_progress = 0.0f;
+  std::uint64_t m_eat_frame = 0;
+  bool m_eat_seen = false;
+  hv::Ref<hv::GameObject> m_companion;
+  bool m_bit_something = false;
   // Shrinks an item being eaten; returns its local scale from before the step.
-  hv::Vec3 shrink(hv::GameObject& item);
+  hv::Vec3 shrink(hv::GameObject& item, float done_scale);
+  void flash(hv::GameObject& victim);
+  void end_flash();
+  void show_feedback();
   void add_to_fill(float amount);
   template <class Victim>
   void bite(const hv::RaycastHit& h, std::string_view tag);

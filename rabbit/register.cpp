@@ -3,6 +3,7 @@
 #include "engine/core/reflect.hpp"
 #include "rabbit/damage_manager.hpp"
 #include "rabbit/player_scr.hpp"
+#include "rabbit/rabbit_rig.hpp"
 #include "rabbit/third_person_character.hpp"
 #include "rabbit/third_person_user_control.hpp"
 
@@ -12,4 +13,5 @@ void register_rabbit_types() {
   registry.add<ThirdPersonUserControl>("ThirdPersonUserControl");
   registry.add<ThirdPersonCharacter>("ThirdPersonCharacter");
   registry.add<DamageManager>("DamageManager");
+  registry.add<RabbitRig>("RabbitRig");
 }

@@ -90,7 +90,9 @@ void ThirdPersonCharacter::HandleAirborneMovement() {
     const hv::Vec3 gravity = physics->gravity();
     body->add_force(gravity * m_GravityMultiplier - gravity);
   }
-  m_GroundCheckDistance = body->velocity().y < 0.0f ? m_OrigGroundCheckDistance : k_rising_probe;
+  // Only a clearly rising rabbit keeps the short probe: one that has landed rests at a vertical speed
+  // of about zero, and a 0.01 probe from 0.1 above its feet could never find the ground again.
+  m_GroundCheckDistance = body->velocity().y > k_clearly_rising_speed ? k_rising_probe : m_OrigGroundCheckDistance;
 }
 
 bool ThirdPersonCharacter::headroom_blocked() const {

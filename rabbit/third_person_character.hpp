@@ -48,6 +48,9 @@ public:
   /// Ground probe while rising, and right after take-off, units.
   static constexpr float k_rising_probe = 0.01f;
   static constexpr float k_takeoff_probe = 0.1f;
+  /// Upward speed above which an airborne rabbit counts as rising and keeps the short probe, units/s;
+  /// at or below it (the top of a jump, a landed rabbit at rest) the scene's probe is used.
+  static constexpr float k_clearly_rising_speed = 0.5f;
 
   void start() override;
   /// Shows the walk/run mode on `rabit` and the walking sound.

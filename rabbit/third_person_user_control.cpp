@@ -46,6 +46,8 @@ void ThirdPersonUserControl::start() {
 
 void ThirdPersonUserControl::update() {
   if (m_Jump) return;
+  // A paused world takes no game input: a press made on the pause screen must not jump on resume.
+  if (world().time().time_scale() == 0.0f) return;
   if (const hv::Input* input = input_of(world())) m_Jump = input->get_button_down("Jump");
 }
 
@@ -55,7 +57,7 @@ void ThirdPersonUserControl::fixed_update() {
   if (const hv::Input* input = input_of(world())) {
     h = input->get_axis("Horizontal");
     v = input->get_axis("Vertical");
-    crouch = input->get_key(hv::Key::c);
+    crouch = input->get_key(hv::Key::c) || input->get_button("Crouch");  // C, or the pad's B
   }
   if (const hv::GameObject* cam = m_Cam.get()) {
     const hv::Transform& t = cam->transform();

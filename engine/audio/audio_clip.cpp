@@ -131,7 +131,7 @@ struct Builtin {
   std::vector<float> (*make)();
 };
 
-constexpr std::array<Builtin, 10> k_builtins = {{
+constexpr std::array<Builtin, 11> k_builtins = {{
     {"click", [] { return sweep(0.03, 2000.0, 1800.0, 120.0); }},
     {"pick", [] { return sweep(0.12, 600.0, 1200.0, 18.0, 0.3); }},
     {"drop", [] { return sweep(0.15, 500.0, 200.0, 14.0, 0.3); }},
@@ -142,6 +142,7 @@ constexpr std::array<Builtin, 10> k_builtins = {{
     {"menu_music", menu_music},
     {"hurt", [] { return sweep(0.3, 420.0, 150.0, 6.0, 0.9); }},
     {"coin", coin},
+    {"miss", [] { return sweep(0.14, 900.0, 320.0, 22.0, 0.8); }},
 }};
 
 constexpr std::array<std::string_view, k_builtins.size()> k_names = [] {

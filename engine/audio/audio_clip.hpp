@@ -43,7 +43,7 @@ private:
 /// The built-in clip of this name, synthesised on first use and kept for the program's life (game
 /// thread); null for an unknown name. The same name always gives the same samples. Names:
 /// "click" (UI button), "pick", "drop", "bite", "eat" (about 0.35 s of chewing), "step", "jump",
-/// "hurt", "coin", and "menu_music" (an 8 s tune that loops without a seam).
+/// "hurt", "coin", "miss" (a bite that meets nothing), and "menu_music" (an 8 s tune that loops without a seam).
 const AudioClip* builtin_clip(std::string_view name);
 /// The names builtin_clip knows.
 std::span<const std::string_view> builtin_clip_names();

@@ -139,7 +139,34 @@ bool Input::get_button(std::string_view name) const {
 
 bool Input::get_button_down(std::string_view name) const {
   int i = button_or_warn(name);
-  return i >= 0 && m_buttons[static_cast<std::size_t>(i)].line.down;
+  if (i < 0) return false;
+  const Button& b = m_buttons[static_cast<std::size_t>(i)];
+  return b.line.down && !consumed(b);
+}
+
+bool Input::consumed(const Button& button) const {
+  for (Key k : button.keys)
+    if (k != Key::none && m_key_consumed[index_of(k)]) return true;
+  return button.pad < GamepadButton::count && m_pad_consumed[static_cast<std::size_t>(button.pad)];
+}
+
+void Input::consume(Key key) {
+  if (key < Key::count) m_key_consumed[index_of(key)] = true;
+}
+
+void Input::consume(GamepadButton button) {
+  if (button < GamepadButton::count) m_pad_consumed[static_cast<std::size_t>(button)] = true;
+}
+
+bool Input::get_gamepad_button(GamepadButton button) const {
+  return button < GamepadButton::count && m_pad_buttons[static_cast<std::size_t>(button)].held;
+}
+bool Input::get_gamepad_button_down(GamepadButton button) const {
+  return button < GamepadButton::count && m_pad_buttons[static_cast<std::size_t>(button)].down &&
+         !m_pad_consumed[static_cast<std::size_t>(button)];
+}
+bool Input::get_gamepad_button_up(GamepadButton button) const {
+  return button < GamepadButton::count && m_pad_buttons[static_cast<std::size_t>(button)].up;
 }
 
 bool Input::get_button_up(std::string_view name) const {
@@ -148,7 +175,9 @@ bool Input::get_button_up(std::string_view name) const {
 }
 
 bool Input::get_key(Key key) const { return key < Key::count && m_keys[index_of(key)].held; }
-bool Input::get_key_down(Key key) const { return key < Key::count && m_keys[index_of(key)].down; }
+bool Input::get_key_down(Key key) const {
+  return key < Key::count && m_keys[index_of(key)].down && !m_key_consumed[index_of(key)];
+}
 bool Input::get_key_up(Key key) const { return key < Key::count && m_keys[index_of(key)].up; }
 
 bool Input::get_mouse_button(int button) const {
@@ -361,6 +390,8 @@ void Input::sample() {
   m_sampled_once = true;
   m_sampled_frame = frame;
 
+  m_key_consumed.fill(false);
+  m_pad_consumed.fill(false);
   for (Line& key : m_keys) key.sample();
   for (Line& button : m_mouse_buttons) button.sample();
   for (Line& button : m_pad_buttons) button.sample();

@@ -29,6 +29,11 @@
 //   gamepad, touch, script, mouse.
 // Smoothing runs on unscaled time, so a paused game (time scale 0) still reads its keys.
 //
+// Consumed presses: when the UI acts on a key or gamepad button (a button's shortcut), it consumes
+// that press for the frame: from then on in the frame the key or pad button, and every virtual
+// button bound to it, read no down edge (held and up are unchanged). So Space or A closing a message
+// does not also jump, as in the common engines where a handled event stops there.
+//
 // Names compare exactly (case included). A look-up allocates nothing; an unknown name reads 0 or
 // false and logs a warning once per name.
 
@@ -53,6 +58,23 @@ enum class GamepadButton : std::uint8_t {
   south, east, west, north, back, guide, start, left_stick, right_stick,
   left_shoulder, right_shoulder, dpad_up, dpad_down, dpad_left, dpad_right, count
 };
+
+}  // namespace hv
+
+template <>
+struct hv::EnumNames<hv::GamepadButton> {
+  static constexpr std::pair<std::string_view, hv::GamepadButton> entries[] = {
+      {"None", hv::GamepadButton::count},          {"A", hv::GamepadButton::south},
+      {"B", hv::GamepadButton::east},              {"X", hv::GamepadButton::west},
+      {"Y", hv::GamepadButton::north},             {"Back", hv::GamepadButton::back},
+      {"Guide", hv::GamepadButton::guide},         {"Start", hv::GamepadButton::start},
+      {"LeftStick", hv::GamepadButton::left_stick}, {"RightStick", hv::GamepadButton::right_stick},
+      {"LeftShoulder", hv::GamepadButton::left_shoulder}, {"RightShoulder", hv::GamepadButton::right_shoulder},
+      {"DpadUp", hv::GamepadButton::dpad_up},      {"DpadDown", hv::GamepadButton::dpad_down},
+      {"DpadLeft", hv::GamepadButton::dpad_left},  {"DpadRight", hv::GamepadButton::dpad_right}};
+};
+
+namespace hv {
 
 struct InputSettings {
   float key_axis_sensitivity = 3.0f;  ///< Units per second a key-driven axis moves towards its raw value.
@@ -96,6 +118,15 @@ public:
   bool get_key(Key key) const;
   bool get_key_down(Key key) const;
   bool get_key_up(Key key) const;
+  /// A gamepad button by position; count reads false.
+  bool get_gamepad_button(GamepadButton button) const;
+  bool get_gamepad_button_down(GamepadButton button) const;
+  bool get_gamepad_button_up(GamepadButton button) const;
+  /// A gamepad axis after the dead zone (sticks -1..1, y up; triggers 0..1).
+  float get_gamepad_axis(GamepadAxis axis) const { return pad_value(axis); }
+  /// Consumes this frame's press of a key or pad button (see the header comment).
+  void consume(Key key);
+  void consume(GamepadButton button);
   /// Screen pixels, origin at the bottom left, y up.
   Vec2 mouse_position() const { return m_mouse_position; }
   /// Mouse motion of this frame, pixels, y up.
@@ -219,6 +250,9 @@ private:
   std::array<Line, k_mouse_buttons> m_mouse_buttons{};
   std::array<Line, static_cast<std::size_t>(GamepadButton::count)> m_pad_buttons{};
   std::array<float, static_cast<std::size_t>(GamepadAxis::count)> m_pad_axes{};
+  std::array<bool, k_key_count> m_key_consumed{};
+  std::array<bool, static_cast<std::size_t>(GamepadButton::count)> m_pad_consumed{};
+  bool consumed(const Button& button) const;
   std::array<Axis, 4> m_axes;
   std::array<Button, 4> m_buttons;
   std::array<TouchSlot, k_max_touches> m_touch_slots{};

@@ -11,6 +11,9 @@
 // - Each fixed step (on_fixed_step): body settings are applied, kinematic bodies take their transform's
 //   pose, a transform written since the last step teleports a dynamic body, forces are applied and cleared,
 //   Bullet steps once by dt, dynamic bodies write their pose back (parents first), then trigger events go out.
+// - Contacts: a body that ends a step inside another (a fast landing enters the ground by up to one step's
+//   travel) is pushed out by position alone, 0.4 of the depth per step, never by a velocity: a landed body
+//   comes to rest with no upward speed.
 // - Triggers: every overlapping pair in which one collider is a trigger and one has a rigid body gets enter
 //   (first step), stay (each later step, sleeping bodies included) and exit (when the overlap ends), sent to
 //   the behaviours of both colliders' objects, in the order the colliders were created. A pair ended by

@@ -40,6 +40,14 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o)
   dynamics.setGravity(to_bt(gravity));
   // Scenery is not re-boxed every step; whatever moves it updates its box (see sync).
   dynamics.setForceUpdateAllAabbs(false);
+  // A body that lands fast enters the ground by up to one step's travel before the contact exists.
+  // Push it out by position only (split impulse at any depth), so the push leaves no upward speed
+  // behind, and close the gap in a few steps: with Bullet's defaults (velocity bias above 4 cm,
+  // a fifth of the gap per step) a landed body crept upwards for seconds, a hair above rest.
+  btContactSolverInfo& solver_info = dynamics.getSolverInfo();
+  solver_info.m_splitImpulse = 1;
+  solver_info.m_splitImpulsePenetrationThreshold = 0.0f;
+  solver_info.m_erp2 = 0.4f;
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   node_stack.reserve(128);
   anchor = std::make_unique<btRigidBody>(0.0f, nullptr, nullptr);

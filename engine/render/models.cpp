@@ -156,6 +156,46 @@ ModelData rabbit() {
   return m;
 }
 
+// The player's rabbit, in parts its rig poses: each part's origin is its joint (the body's is the
+// rabbit's feet, the head's the neck, a leg's the shoulder or hip), placed by the scene.
+ModelData hero_rabbit_body() {
+  ModelData m;
+  sphere(m, {0.0f, 0.33f, -0.04f}, {0.50f, 0.48f, 0.70f}, k_white);   // back
+  sphere(m, {0.0f, 0.28f, -0.22f}, {0.58f, 0.46f, 0.50f}, k_white);   // haunches
+  sphere(m, {0.0f, 0.36f, 0.16f}, {0.40f, 0.40f, 0.38f}, k_white);    // chest
+  sphere(m, {0.0f, 0.40f, -0.46f}, Vec3(0.20f), k_white);             // tail
+  return m;
+}
+
+ModelData hero_rabbit_head() {
+  ModelData m;
+  sphere(m, {0.0f, 0.10f, 0.10f}, {0.36f, 0.34f, 0.40f}, k_white);
+  sphere(m, {0.0f, 0.03f, 0.25f}, {0.22f, 0.16f, 0.16f}, k_white);    // muzzle
+  for (float side : {-1.0f, 1.0f}) {
+    capsule(m, {0.08f * side, 0.38f, 0.04f}, {0.10f, 0.38f, 0.05f}, k_white, {-14.0f, 0.0f, -12.0f * side});
+    capsule(m, {0.08f * side, 0.38f, 0.07f}, {0.06f, 0.30f, 0.02f}, k_pink, {-14.0f, 0.0f, -12.0f * side});
+    sphere(m, {0.12f * side, 0.15f, 0.24f}, Vec3(0.08f), k_eye);
+    sphere(m, {0.05f * side, 0.0f, 0.31f}, Vec3(0.025f), k_eye);         // whisker pads
+  }
+  sphere(m, {0.0f, 0.06f, 0.33f}, {0.07f, 0.05f, 0.05f}, k_pink);      // nose
+  box(m, {0.0f, -0.04f, 0.31f}, {0.05f, 0.05f, 0.015f}, Vec4(1.0f));   // teeth
+  return m;
+}
+
+ModelData hero_rabbit_foreleg() {
+  ModelData m;
+  capsule(m, {0.0f, -0.08f, 0.0f}, {0.09f, 0.22f, 0.09f}, k_white);
+  sphere(m, {0.0f, -0.18f, 0.04f}, {0.10f, 0.07f, 0.16f}, k_white);
+  return m;
+}
+
+ModelData hero_rabbit_hindleg() {
+  ModelData m;
+  sphere(m, {0.0f, -0.06f, 0.0f}, {0.15f, 0.22f, 0.28f}, k_white);
+  sphere(m, {0.0f, -0.19f, 0.06f}, {0.12f, 0.07f, 0.30f}, k_white);
+  return m;
+}
+
 ModelData kitten() {
   ModelData m;
   const Vec4 nose{0.85f, 0.45f, 0.5f, 1.0f};
@@ -421,8 +461,8 @@ struct Entry {
   ModelData data;
 };
 
-std::array<Entry, 25>& table() {
-  static std::array<Entry, 25> entries{{
+std::array<Entry, 29>& table() {
+  static std::array<Entry, 29> entries{{
       {"rabbit", rabbit, {}, {}},   {"kitten", kitten, {}, {}},     {"snake", snake, {}, {}},
       {"scorpion", scorpion, {}, {}}, {"ant", ant, {}, {}},         {"spider", spider, {}, {}},
       {"turtle", turtle, {}, {}},   {"animal", animal, {}, {}},     {"bird", bird, {}, {}},
@@ -432,6 +472,8 @@ std::array<Entry, 25>& table() {
       {"grass_tuft", grass_tuft, {}, {}}, {"log", log_model, {}, {}}, {"stump", stump, {}, {}},
       {"fence", fence, {}, {}},     {"house", house, {}, {}},       {"burrow", burrow, {}, {}},
       {"cone", cone_model, {}, {}},
+      {"hero_rabbit_body", hero_rabbit_body, {}, {}}, {"hero_rabbit_head", hero_rabbit_head, {}, {}},
+      {"hero_rabbit_foreleg", hero_rabbit_foreleg, {}, {}}, {"hero_rabbit_hindleg", hero_rabbit_hindleg, {}, {}},
   }};
   return entries;
 }
@@ -449,7 +491,7 @@ const ModelData* builtin_model(std::string_view name) {
 
 std::span<const std::string_view> builtin_model_names() {
   static const auto names = [] {
-    std::array<std::string_view, 25> out{};
+    std::array<std::string_view, 29> out{};
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = table()[i].name;
     return out;
   }();

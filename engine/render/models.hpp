@@ -23,7 +23,9 @@ struct ModelData {
 /// A built-in model by name, or null: creatures "rabbit", "kitten", "snake", "scorpion", "ant",
 /// "spider", "turtle", "animal" (a four-legged wanderer), "bird"; props "tree", "pine", "bush",
 /// "rock", "carrot", "banana", "apple", "mushroom", "flower", "grass_tuft", "log", "stump",
-/// "fence", "house", "burrow"; and "cone".
+/// "fence", "house", "burrow"; and "cone". The player's rabbit comes in parts for its rig:
+/// "hero_rabbit_body" (origin at the feet), "hero_rabbit_head" (at the neck), "hero_rabbit_foreleg"
+/// (at the shoulder) and "hero_rabbit_hindleg" (at the hip).
 const ModelData* builtin_model(std::string_view name);
 std::span<const std::string_view> builtin_model_names();
 

@@ -17,6 +17,7 @@ void run(const std::vector<Binding>& bindings) {
 Vec4 Button::current_color() const {
   if (!interactable) return disabled_color;
   if (m_pressed) return pressed_color;
+  if (m_focused) return focused_color;
   return m_hovered ? highlighted_color : normal_color;
 }
 
@@ -59,6 +60,7 @@ void Button::on_enable() {
 void Button::on_disable() {
   m_pressed = false;
   m_hovered = false;
+  m_focused = false;
   leave_ui();
 }
 

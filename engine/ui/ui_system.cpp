@@ -1,10 +1,12 @@
 #include "engine/ui/ui_system.hpp"
 
+#include <cmath>
 #include <utility>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/ui/detail/layout.hpp"
+#include "engine/ui/rect_transform.hpp"
 
 namespace hv {
 
@@ -144,17 +146,102 @@ void UiSystem::hover(Vec2 mouse) {
   m_hovered = next;
 }
 
-void UiSystem::run_shortcuts(const Input& input) {
+void UiSystem::run_shortcuts(Input& input) {
   // Buttons shown by a click join at the end and wait for the next frame, so one key press
-  // never clicks through a chain of screens.
+  // never clicks through a chain of screens. Every button on show sharing a key still takes its
+  // press; the presses taken are consumed for the rest of the frame once all have run.
+  std::array<Key, 8> taken_keys{};
+  std::array<GamepadButton, 8> taken_pads{};
+  std::size_t keys_taken = 0, pads_taken = 0;
   const std::size_t count = m_buttons.size();
   for (std::size_t i = 0; i < count; ++i) {
     Button* b = m_buttons[i].get();
-    if (b == nullptr || b->shortcut == Key::none) continue;
-    if (input.get_key_down(b->shortcut))
-      b->shortcut_down();
-    else if (input.get_key_up(b->shortcut))
-      b->shortcut_up();
+    if (b == nullptr) continue;
+    for (Key key : {b->shortcut, b->alt_shortcut}) {
+      if (key == Key::none) continue;
+      if (input.get_key_down(key)) {
+        if (b->dispatch(ButtonEvent::press)) {
+          b->dispatch(ButtonEvent::click);
+          if (keys_taken < taken_keys.size()) taken_keys[keys_taken++] = key;
+        }
+      } else if (input.get_key_up(key)) {
+        b->shortcut_up();
+      }
+    }
+    for (GamepadButton pad : {b->pad_shortcut, b->alt_pad_shortcut}) {
+      if (pad == GamepadButton::count) continue;
+      if (input.get_gamepad_button_down(pad)) {
+        if (b->dispatch(ButtonEvent::press)) {
+          b->dispatch(ButtonEvent::click);
+          if (pads_taken < taken_pads.size()) taken_pads[pads_taken++] = pad;
+        }
+      } else if (input.get_gamepad_button_up(pad)) {
+        b->shortcut_up();
+      }
+    }
+  }
+  for (std::size_t i = 0; i < keys_taken; ++i) input.consume(taken_keys[i]);
+  for (std::size_t i = 0; i < pads_taken; ++i) input.consume(taken_pads[i]);
+}
+
+Vec2 UiSystem::screen_center(const Button& button) const {
+  const auto* rect = button.game_object().get_component<RectTransform>();
+  const Canvas* canvas = button.game_object().get_component_in_parent<Canvas>();
+  if (rect == nullptr || canvas == nullptr) return Vec2(0.0f);
+  const auto corners = rect->world_corners();
+  return canvas_to_screen(*canvas, (corners[0] + corners[2]) * 0.5f);
+}
+
+void UiSystem::navigate(Input& input) {
+  Button* focus = m_focus.get();
+  if (focus != nullptr && !(focus->is_active_and_enabled() && focus->interactable && focus->navigable)) {
+    focus->m_focused = false;
+    m_focus = nullptr;
+    focus = nullptr;
+  }
+  Vec2 dir{0.0f};
+  if (input.get_gamepad_button_down(GamepadButton::dpad_up)) dir = {0.0f, 1.0f};
+  if (input.get_gamepad_button_down(GamepadButton::dpad_down)) dir = {0.0f, -1.0f};
+  if (input.get_gamepad_button_down(GamepadButton::dpad_left)) dir = {-1.0f, 0.0f};
+  if (input.get_gamepad_button_down(GamepadButton::dpad_right)) dir = {1.0f, 0.0f};
+  const Vec2 stick{input.get_gamepad_axis(GamepadAxis::left_x), input.get_gamepad_axis(GamepadAxis::left_y)};
+  const auto flick = [](float now, float was) { return std::fabs(now) > 0.5f && std::fabs(was) <= 0.5f; };
+  if (flick(stick.x, m_stick_was.x)) dir = {stick.x > 0.0f ? 1.0f : -1.0f, 0.0f};
+  if (flick(stick.y, m_stick_was.y)) dir = {0.0f, stick.y > 0.0f ? 1.0f : -1.0f};
+  m_stick_was = stick;
+
+  if (dir != Vec2(0.0f)) {
+    Button* best = nullptr;
+    float best_score = 0.0f;
+    const Vec2 from = focus != nullptr ? screen_center(*focus) : Vec2(0.0f);
+    for (const Ref<Button>& r : m_buttons) {
+      Button* b = r.get();
+      if (b == nullptr || b == focus || !b->navigable || !b->interactable || !b->is_active_and_enabled()) continue;
+      if (focus == nullptr) {  // the first on show
+        best = b;
+        break;
+      }
+      const Vec2 d = screen_center(*b) - from;
+      const float along = glm::dot(d, dir);
+      if (along <= 1.0f) continue;
+      const float across = std::fabs(d.x * dir.y - d.y * dir.x);
+      const float score = along + 2.0f * across;  // prefer what lies straight ahead
+      if (best == nullptr || score < best_score) {
+        best = b;
+        best_score = score;
+      }
+    }
+    if (best != nullptr) {
+      if (focus != nullptr) focus->m_focused = false;
+      best->m_focused = true;
+      m_focus = best;
+      focus = best;
+    }
+  }
+  if (focus != nullptr && input.get_gamepad_button_down(GamepadButton::south)) {
+    if (focus->dispatch(ButtonEvent::press)) focus->dispatch(ButtonEvent::click);
+    focus->shortcut_up();
+    input.consume(GamepadButton::south);
   }
 }
 
@@ -195,6 +282,7 @@ void UiSystem::on_input(float) {
       }
     }
     if (m_shortcuts) run_shortcuts(*input);
+    navigate(*input);
     run_queue();
     if (!m_pointers_blocked) hover(input->mouse_position());
   } else {
@@ -206,6 +294,7 @@ void UiSystem::on_input(float) {
 void UiSystem::on_scene_unloaded() {
   for (auto& c : m_captured) c = nullptr;
   m_hovered = nullptr;
+  m_focus = nullptr;
   m_last_mouse = Vec2(-1.0f);
   m_queue.clear();
   std::erase_if(m_buttons, [](const Ref<Button>& b) { return b.is_null(); });

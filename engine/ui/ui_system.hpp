@@ -3,7 +3,11 @@
 // when it runs first, so the two may be added in any order):
 //   1. pointers: the mouse's left button and every touch; a press goes to the handler of the
 //      topmost graphic under it, drags and the release to the element it pressed;
-//   2. button shortcuts (key down presses and clicks, key up releases);
+//   2. button shortcuts (key down presses and clicks, key up releases; the same for a button's
+//      second key and gamepad button), each press a button takes consumed for the frame; then the
+//      gamepad focus: a d-pad press or a flick of the left stick (past half way) moves it to the
+//      nearest navigable button on show in that direction (the first one in scene order when none
+//      has it), A clicks the focused button; the focus drops when its button hides;
 //   3. the protocol's clicks, presses and releases queued since the last frame, in order;
 //   4. the mouse's hover: looked up again only when the mouse moved (or the hovered button
 //      stopped being interactive), so a still mouse costs no raycast.
@@ -108,7 +112,9 @@ private:
   Graphic* topmost(Vec2 point, bool screen_point);
   Selectable* handler_at(Vec2 screen_point);
   void pointer(int index, bool down, bool held, bool up, Vec2 position);
-  void run_shortcuts(const Input& input);
+  void run_shortcuts(Input& input);
+  void navigate(Input& input);
+  Vec2 screen_center(const Button& button) const;
   void hover(Vec2 mouse);
   void run_queue();
 
@@ -127,6 +133,8 @@ private:
   ComponentList<Canvas> m_canvases;
   ComponentList<Graphic> m_graphic_list;
   UiObserver* m_observer = nullptr;
+  Ref<Button> m_focus;
+  Vec2 m_stick_was{0.0f};
 };
 
 }  // namespace hv

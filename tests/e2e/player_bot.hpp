@@ -186,6 +186,25 @@ public:
   bool release(const std::string& path) { return ok(ask({{"op", "release"}, {"path", path}})); }
   bool follow() { return click(k_controls + "FollowButton"); }
   bool stay() { return click(k_controls + "StayButton"); }
+  /// Taps jump (the virtual button, as Space or A would) standing still, and waits for the rabbit to
+  /// leave the ground and to stand on it again, as a person sees it rise and come down.
+  ::testing::AssertionResult jump() {
+    const float h = m_h, v = m_v;
+    axes(0.0f, 0.0f);
+    step(10);  // let it come to a stand
+    const float ground = position("Rabbit").y;
+    ask({{"op", "button"}, {"name", "Jump"}, {"down", true}});
+    step(1);
+    ask({{"op", "button"}, {"name", "Jump"}, {"down", false}});
+    ::testing::AssertionResult up = wait_for([&] { return position("Rabbit").y > ground + 0.3f; }, 30, "take-off");
+    ::testing::AssertionResult down =
+        up ? wait_for([&] { return position("Rabbit").y < ground + 0.05f; }, 3 * 60, "landing") : up;
+    ++m_jumps;
+    axes(h, v);
+    return down;
+  }
+  /// Jumps made through jump().
+  int jumps() const { return m_jumps; }
   /// Next on the level-clear screen; false when it is not on show.
   bool next() { return click(k_next_button); }
   /// Retry on the fail screen; false when it is not on show.
@@ -482,6 +501,7 @@ private:
   }
 
   hopvale::Runner& m_runner;
+  int m_jumps = 0;
   std::string m_camera;
   std::vector<std::string> m_seen;
   float m_h = 0.0f, m_v = 0.0f;

@@ -156,16 +156,20 @@ protected:
   }
 
   void play_level0() {
+    ASSERT_TRUE(bot.jump());
     ASSERT_TRUE(eat_until(0.99f));
+    ASSERT_TRUE(bot.jump());  // and walks on after landing
     ASSERT_TRUE(bot.walk_to(k_home, 1.5f, 60 * k_fps));
     ASSERT_TRUE(wait_for_clear(4));
   }
 
   void play_level1() {
     const std::string clan = k_clan_member, home = k_home;
+    ASSERT_TRUE(bot.jump());
     ASSERT_TRUE(bot.walk_to(clan, 2.5f, 60 * k_fps));
     ASSERT_TRUE(bot.wait_for([this] { return told(2); }, k_fps, "the clan member's welcome"));
     ASSERT_TRUE(bot.follow());
+    ASSERT_TRUE(bot.jump());
     ASSERT_TRUE(bot.lead(clan, [&] { return bot.position(home); }, 2.9f, 120 * k_fps, "lead the clan member home"));
     ASSERT_TRUE(wait_for_clear(4));
   }
@@ -301,6 +305,22 @@ TEST_F(Playthrough, AFreshStoreIsPlayedThroughEveryLevelToLevelNineWithAThousand
   }
   EXPECT_EQ(bot.stored("level"), 9);
   EXPECT_EQ(bot.stored("coins"), 1000);
+}
+
+TEST_F(Playthrough, AtLevelNinesStartTheRabbitIsGroundedAmongTheFamilyAndJumpsAndWalksAgain) {
+  // The family stands pressed round the rabbit at the shelter and pushes it down into the ground.
+  ASSERT_NO_FATAL_FAILURE(start_at(9));
+  bot.step(k_fps);
+  EXPECT_NE(bot.field("Rabbit", "RabbitRig", "pose"), "jump") << "not grounded at " << e2e::describe(bot.position("Rabbit"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round + 1));
+    ASSERT_TRUE(bot.jump());
+    const Vec3 from = bot.position("Rabbit");
+    bot.steer_along(round == 0 ? Vec3(1.0f, 0.0f, 0.0f) : Vec3(-1.0f, 0.0f, 0.0f), 1.0f);
+    ASSERT_TRUE(bot.wait_for([&] { return e2e::flat_distance(bot.position("Rabbit"), from) >= 2.0f; }, 5 * k_fps,
+                             "walking 2 units after landing"));
+    bot.stand_still();
+  }
 }
 
 TEST_F(Playthrough, LevelNineStandsTheRabbitAtTheShelterAndLosingHidesTheSnakesAndTheFamily) {

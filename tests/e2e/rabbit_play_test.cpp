@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/game_host.hpp"
 #include "app/runner.hpp"
 #include "engine/core/log.hpp"
@@ -109,6 +111,27 @@ TEST_F(RabbitPlay, PickingTheCarrotAheadCarriesItAndEatingItRaisesTheHealthFillB
   EXPECT_FALSE(act("release", eat));
   EXPECT_FALSE(field("Rabbit", "player_scr", "eat_").get<bool>());
   EXPECT_FALSE(ok(ask({{"op", "inspect"}, {"path", "Rabbit/Slot/Carrot"}})));
+}
+
+TEST_F(RabbitPlay, WalkingOnIntoTheCarrotAheadLeavesItWithinReachInsteadOfShovingItAway) {
+  const auto at = [this](const std::string& path) {
+    const Json p = ask({{"op", "inspect"}, {"path", path}})["position"];
+    return hv::Vec3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
+  };
+  const hv::Vec3 carrot = at("Food/Carrot");
+  // Two seconds of walking on after the pick control showed: into the carrot and against it.
+  axis("Vertical", 1.0);
+  int frames = 0;
+  while (!shown(std::string(k_controls) + "PickButton") && frames < 300) {
+    step(1);
+    ++frames;
+  }
+  step(120);
+  axis("Vertical", 0.0);
+  step(10);
+  const hv::Vec3 now = at("Food/Carrot");
+  EXPECT_LT(std::hypot(now.x - carrot.x, now.z - carrot.z), 0.6f) << "the carrot was pushed along";
+  EXPECT_TRUE(shown(std::string(k_controls) + "PickButton")) << "the carrot is out of the rabbit's reach";
 }
 
 }  // namespace

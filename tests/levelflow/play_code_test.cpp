@@ -157,6 +157,45 @@ TEST_F(ScreensScene, ScreenIndicesDecideMinimapAndTimeScale) {
   }
 }
 
+TEST_F(ScreensScene, ThePauseScreenStopsTimeAndLeavingItPutsBackTheScaleItFound) {
+  build();
+  w().step();
+  // Paused from the play view and resumed: time runs again.
+  play->new_screen(0);
+  w().step();
+  play->new_screen(1);
+  w().step();
+  EXPECT_EQ(w().time().time_scale(), 0.0f);
+  w().step_frames(5);  // stays stopped
+  EXPECT_EQ(w().time().time_scale(), 0.0f);
+  play->new_screen(0);
+  w().step();
+  EXPECT_EQ(w().time().time_scale(), 1.0f);
+
+  // Left for the objective message (which leaves the scale alone): the scale found before comes back.
+  w().time().set_time_scale(0.5f);
+  play->new_screen(1);
+  w().step();
+  EXPECT_EQ(w().time().time_scale(), 0.0f);
+  play->new_screen(5);
+  w().step();
+  EXPECT_EQ(w().time().time_scale(), 0.5f);
+}
+
+TEST_F(ScreensScene, TheObjectiveLineShowsTheObjectiveMessagesTextEveryFrame) {
+  build();
+  auto& source = w().create_object("Message").add_component<hv::Text>();
+  auto& line = w().create_object("Line").add_component<hv::Text>();
+  play->objective_source = &source;
+  play->objective_line = &line;
+  source.set_text("Go To Home");
+  w().step();
+  EXPECT_EQ(line.text(), "Go To Home");
+  source.set_text(" Find Your King");
+  w().step();
+  EXPECT_EQ(line.text(), " Find Your King");
+}
+
 TEST_F(ScreensScene, CoinsTextFollowsTheStoreEveryFrame) {
   build();
   w().step();

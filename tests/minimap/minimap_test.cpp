@@ -11,6 +11,8 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/register.hpp"
+#include "engine/ui/text.hpp"
+#include "minimap/goal_arrow.hpp"
 #include "minimap/map_canvas_controller.hpp"
 #include "minimap/map_marker.hpp"
 #include "minimap/map_parts.hpp"
@@ -367,6 +369,50 @@ TEST_F(Minimap, InstanceIsFoundAgainAfterTheMapIsReplaced) {
   stage_map();
   commit();
   EXPECT_EQ(MapCanvasController::Instance(w()), controller);
+}
+
+TEST_F(Minimap, TheGoalArrowPointsFromTheRimToTheCurrentObjectivesGoalAndHidesWithoutOne) {
+  stage_map({}, {5.0f, 0.0f, 5.0f});
+  auto& home = w().create_object("Home");
+  home.transform().set_position({5.0f, 0.0f, 105.0f});  // due north, far off the map
+  auto& king = w().create_object("King");
+  king.transform().set_position({-95.0f, 3.0f, 5.0f});  // due west
+  auto& text = w().create_object("Objective").add_component<hv::Text>();
+  auto& pointer = ui("GoalArrow", map->transform(), {20.0f, 20.0f});
+  auto& goal = w().create_object("Goal").add_component<MapGoalArrow>();
+  goal.objective = &text;
+  goal.goal_texts = {"Go To Home", " Find Your King"};
+  goal.goals = {hv::Ref<hv::GameObject>(&home), hv::Ref<hv::GameObject>(&king)};
+  goal.arrow = &pointer;
+  commit();
+
+  struct Case {
+    const char* text;
+    int goal;
+    hv::Vec2 at;      // local position on the map
+    float degrees;    // turn about the screen axis (counter-clockwise)
+  } cases[] = {
+      {"Go To Home", 0, {0.0f, 90.0f - 14.0f}, 0.0f},
+      {" Find Your King", 1, {-(90.0f - 14.0f), 0.0f}, 90.0f},
+      {"Find Your King", -1, {}, 0.0f},  // texts compare exactly
+      {"Fill Health_Bar By Eating Food", -1, {}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    text.set_text(c.text);
+    w().step();
+    EXPECT_EQ(goal.current_goal(), c.goal);
+    EXPECT_EQ(pointer.active_self(), c.goal >= 0);
+    if (c.goal < 0) continue;
+    EXPECT_NEAR(pointer.transform().local_position().x, c.at.x, 1e-3f);
+    EXPECT_NEAR(pointer.transform().local_position().y, c.at.y, 1e-3f);
+    EXPECT_NEAR(angle_z(pointer.transform()), c.degrees, 1e-2f);
+  }
+  // A goal that is hidden (not in this level) shows no arrow.
+  text.set_text("Go To Home");
+  home.set_active(false);
+  w().step();
+  EXPECT_FALSE(pointer.active_self());
 }
 
 }  // namespace

@@ -371,3 +371,113 @@ TEST_F(RabbitController, FollowAndStayReachTheScenesPartner) {
 }
 
 }  // namespace
+
+namespace {
+
+// The feedback a player sees and hears: the bite's flash and its hit or miss sound, the health bar
+// blinking on damage, the eating ring, and the follow sign over the companion.
+class RabbitFeedback : public RabbitController {};
+
+hv::Material& material(hv::World& world, const std::string& name, hv::Vec4 color) {
+  auto m = std::make_unique<hv::Material>();
+  m->set_name(name);
+  m->color = color;
+  return static_cast<hv::Material&>(world.add_asset(std::move(m)));
+}
+
+TEST_F(RabbitFeedback, ABiteThatLandsFlashesTheVictimBrieflyAndOneThatMissesSoundsAMiss) {
+  hv::Material& fur = material(world, "SnakeScales", {0.3f, 0.5f, 0.1f, 1.0f});
+  hv::Material& flash = material(world, "Flash", {1.0f, 0.3f, 0.3f, 1.0f});
+  r.scr->hit_flash = &flash;
+  auto& snake = fighter<kitten_enemy>("Snake", {0.0f, 0.25f, 1.5f});
+  snake.health = 100.0f;
+  snake.healthbar = &image("SnakeBar", 1.0f);
+  auto& body = snake.game_object().add_component<hv::MeshRenderer>();
+  body.set_material(&fur);
+  auto& head = spawn("Head", {0.0f, 0.5f, 1.7f}, &snake.game_object()).add_component<hv::MeshRenderer>();
+  head.set_material(&fur);
+  world.step();
+
+  r.scr->Attack();
+  EXPECT_EQ(audio_backend.play_count("bite"), 2u);
+  EXPECT_EQ(audio_backend.play_count("miss"), 0u);
+  EXPECT_EQ(body.material(), &flash);
+  EXPECT_EQ(head.material(), &flash);
+  r.scr->Attackoff();
+  for (int i = 0; i < 12; ++i) world.step(0.02f);  // 0.24 s
+  EXPECT_EQ(body.material(), &fur);
+  EXPECT_EQ(head.material(), &fur);
+
+  snake.game_object().set_active(false);
+  world.step();
+  r.scr->Attack();
+  EXPECT_EQ(audio_backend.play_count("miss"), 1u);
+  EXPECT_EQ(audio_backend.play_count("bite"), 2u);
+}
+
+TEST_F(RabbitFeedback, DamageBlinksTheHealthBarAndLeavesItInItsOwnColour) {
+  const hv::Vec4 own = r.health_bar->color;
+  r.scr->hurt_color = {1.0f, 1.0f, 1.0f, 1.0f};
+  world.step(0.02f);
+  r.scr->power(5.0f);
+  bool blinked = false;
+  for (int i = 0; i < 30; ++i) {
+    world.step(0.02f);
+    blinked = blinked || r.health_bar->color == r.scr->hurt_color;
+  }
+  EXPECT_TRUE(blinked);
+  EXPECT_EQ(r.health_bar->color, own);
+}
+
+TEST_F(RabbitFeedback, TheEatingRingFillsAsTheCarrotShrinksAndHidesWhenEatingStops) {
+  hv::Image& ring = image("Ring", 0.0f);
+  r.scr->eat_ring = &ring;
+  hv::GameObject& carrot = food("carrot", touching(1.5f), 1.5f, true);
+  fixed_steps(2);  // the overlap has begun
+  EXPECT_FALSE(ring.game_object().active_self());
+  r.scr->Eat_on();
+  float last = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    fixed_steps(1);
+    ASSERT_TRUE(ring.game_object().active_self()) << "step " << i;
+    EXPECT_GE(ring.fill_amount(), last);
+    last = ring.fill_amount();
+  }
+  // The share of the way from 1.5 down to the carrot's finishing 0.2 that the shrink has covered.
+  EXPECT_NEAR(last, (1.5f - carrot.transform().local_scale().x) / (1.5f - 0.2f), 0.02f);
+  EXPECT_GT(last, 0.1f);
+  r.scr->Eat_off();
+  fixed_steps(1);
+  EXPECT_FALSE(ring.game_object().active_self());
+  // Eating again goes on from where it stopped.
+  r.scr->Eat_on();
+  fixed_steps(1);
+  EXPECT_GE(ring.fill_amount(), last);
+}
+
+TEST_F(RabbitFeedback, AfterFollowOrStayASignOverTheCompanionSaysWhich) {
+  hv::GameObject& sign = spawn("FollowSign");
+  auto& label = spawn("Label", hv::k_zero3, &sign).add_component<hv::Text>();
+  r.scr->follow_sign = &sign;
+  r.scr->follow_label = &label;
+  hv::GameObject& companion = spawn("Companion", {2.0f, 0.0f, 3.0f});
+  auto& partner = companion.add_component<Partner>();
+  world.step();
+  EXPECT_FALSE(sign.active_self()) << "shown before the companion was told anything";
+
+  r.scr->follow();
+  world.step();
+  EXPECT_TRUE(sign.active_self());
+  EXPECT_EQ(label.text(), "Following");
+  EXPECT_NEAR(sign.transform().position().y, companion.transform().position().y + player_scr::k_sign_height, 1e-4f);
+  EXPECT_NEAR(sign.transform().position().x, 2.0f, 1e-4f);
+  r.scr->unfollow();
+  world.step();
+  EXPECT_EQ(label.text(), "Staying");
+  EXPECT_FALSE(partner.IsWith_Player);
+  companion.set_active(false);
+  world.step();
+  EXPECT_FALSE(sign.active_self());
+}
+
+}  // namespace

@@ -17,7 +17,7 @@ namespace audio_test {
 namespace {
 
 TEST(BuiltinClips, EveryNameIsDeterministicAudibleAndWithinRange) {
-  ASSERT_EQ(hv::builtin_clip_names().size(), 10u);
+  ASSERT_EQ(hv::builtin_clip_names().size(), 11u);
   for (std::string_view name : hv::builtin_clip_names()) {
     const hv::AudioClip* clip = hv::builtin_clip(name);
     ASSERT_NE(clip, nullptr) << name;

@@ -266,5 +266,101 @@ TEST_F(ButtonTest, ABindingWhoseTargetIsGoneLogsOnceAndTheOthersStillRun) {
   EXPECT_EQ(lines, 1u);
 }
 
+// Reads in the ordinary update (after the UI's events) whether "Jump" went down this frame.
+class JumpReader final : public hv::Behaviour {
+public:
+  void update() override {
+    const auto* in = world().find_system<hv::Input>();
+    downs += in != nullptr && in->get_button_down("Jump") ? 1 : 0;
+    space_downs += in != nullptr && in->get_key_down(hv::Key::space) ? 1 : 0;
+  }
+  int downs = 0;
+  int space_downs = 0;
+};
+
+TEST_F(ButtonTest, APressAButtonTakesIsConsumedSoSpaceOrAClosingAMessageDoesNotAlsoJump) {
+  auto& reader = world.create_object("Reader").add_component<JumpReader>();
+  struct Case {
+    const char* what;
+    hv::Key key;
+    hv::GamepadButton pad;
+  } cases[] = {
+      {"Space as the second key", hv::Key::space, hv::GamepadButton::count},
+      {"the pad's A", hv::Key::none, hv::GamepadButton::south},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls().clear();
+    reader.downs = reader.space_downs = 0;
+    play->shortcut = hv::Key::return_key;
+    play->alt_shortcut = c.key;
+    play->pad_shortcut = c.pad;
+    if (c.key != hv::Key::none) input.feed_key(c.key, true);
+    if (c.pad != hv::GamepadButton::count) input.feed_gamepad_button(c.pad, true);
+    world.step();
+    EXPECT_THAT(calls(), ElementsAre("record 1", "record 3"));
+    EXPECT_EQ(reader.downs, 0) << "the press also jumped";
+    EXPECT_EQ(reader.space_downs, 0);
+    if (c.key != hv::Key::none) input.feed_key(c.key, false);
+    if (c.pad != hv::GamepadButton::count) input.feed_gamepad_button(c.pad, false);
+    world.step();
+    // With the button hidden the same press is the game's again.
+    panel->set_active(false);
+    if (c.key != hv::Key::none) input.feed_key(c.key, true);
+    if (c.pad != hv::GamepadButton::count) input.feed_gamepad_button(c.pad, true);
+    world.step();
+    EXPECT_EQ(reader.downs, 1);
+    if (c.key != hv::Key::none) input.feed_key(c.key, false);
+    if (c.pad != hv::GamepadButton::count) input.feed_gamepad_button(c.pad, false);
+    world.step();
+    panel->set_active(true);
+  }
+}
+
+TEST_F(ButtonTest, TheDpadOrStickMovesTheFocusBetweenButtonsAndAClicksTheFocusedOne) {
+  // Play at the centre; Left and Right beside it; Below under it; a pad-only button is skipped.
+  hv::Button& left = button("Left", {-300, 0}, panel);
+  hv::Button& right = button("Right", {300, 0}, panel);
+  hv::Button& below = button("Below", {0, -150}, panel);
+  hv::Button& action = button("Action", {0, 150}, panel);
+  action.navigable = false;
+  left.on_click = {bind("note", "left")};
+  right.on_click = {bind("note", "right")};
+  below.on_click = {bind("note", "below")};
+  action.on_click = {bind("note", "action")};
+  auto tap = [this](hv::GamepadButton b) {
+    input.feed_gamepad_button(b, true);
+    world.step();
+    input.feed_gamepad_button(b, false);
+    world.step();
+  };
+  tap(hv::GamepadButton::dpad_right);  // nothing had the focus: the first on show takes it
+  EXPECT_TRUE(play->focused());
+  EXPECT_EQ(play->current_color(), play->focused_color);
+  tap(hv::GamepadButton::dpad_right);
+  EXPECT_TRUE(right.focused());
+  EXPECT_FALSE(play->focused());
+  tap(hv::GamepadButton::dpad_up);  // nothing navigable above: the focus stays
+  EXPECT_TRUE(right.focused());
+  // The stick flicked left twice: back past Play to Left.
+  for (int i = 0; i < 2; ++i) {
+    input.feed_gamepad_axis(hv::GamepadAxis::left_x, -1.0f);
+    world.step();
+    input.feed_gamepad_axis(hv::GamepadAxis::left_x, 0.0f);
+    world.step();
+  }
+  EXPECT_TRUE(left.focused());
+  tap(hv::GamepadButton::south);
+  EXPECT_THAT(calls(), ElementsAre("note left"));
+  // A hidden focus is dropped; the next press starts again from the first on show.
+  left.game_object().set_active(false);
+  world.step();
+  EXPECT_FALSE(left.focused());
+  tap(hv::GamepadButton::dpad_down);
+  EXPECT_TRUE(play->focused());
+  tap(hv::GamepadButton::dpad_down);
+  EXPECT_TRUE(below.focused());
+}
+
 }  // namespace
 }  // namespace ui_test
