@@ -1,5 +1,8 @@
 // Bytes as control-protocol lines, answered by the headless runner against the real scenes with
 // an in-memory store: every line gets one JSON answer and nothing crashes.
+//
+// One host and its loaded gameplay scene serve every input (building and loading them costs far
+// more than a run); an input that left another scene active gets scene 1 back before the next.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,16 +39,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const hopvale::HostSettings settings = [] {
+  static hopvale::GameHost& host = [] () -> hopvale::GameHost& {
     hopvale::HostSettings s;
     s.scenes_dir = hopvale::GameHost::default_scenes_dir();
     s.in_memory_store = true;
-    return s;
+    static hopvale::GameHost h(s);
+    if (!h.ok()) std::abort();  // the authored build list must load
+    return h;
   }();
-  hopvale::GameHost host(settings);
-  if (!host.ok()) std::abort();  // the authored build list must load
-  std::string error;
-  if (!host.start(1, error)) std::abort();
+  if (host.world().active_scene_index() != 1) {
+    std::string error;
+    if (!host.start(1, error)) std::abort();
+  }
   hopvale::Runner runner(host);
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
