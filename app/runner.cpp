@@ -251,7 +251,8 @@ hv::Json Runner::op_services() {
                   {"links", s.urls()},
                   {"scene_loads", m_host.world().scene_load_log()},
                   {"ads", std::move(ads)},
-                  {"platform", std::string(hv::to_string(s.platform()))}};
+                  {"platform", std::string(hv::to_string(s.platform()))},
+                  {"saving_fails", m_host.store().saving_fails()}};
 }
 
 hv::Json Runner::op_input(const hv::Json& request, std::string_view op) {

@@ -12,6 +12,8 @@
 
 #include "app/ad_overlay.hpp"
 #include "app/runner.hpp"
+#include "app/save_notice.hpp"
+#include "app/signals.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/sdl_input_source.hpp"
@@ -40,6 +42,7 @@ void reap_children() {
 struct Session {
   std::unique_ptr<hv::Window> window;
   std::unique_ptr<GameHost> host;
+  std::unique_ptr<SaveNotice> save_notice;  // attached before the renderer, so it draws into each frame
   std::unique_ptr<hv::Renderer> renderer;
   std::unique_ptr<hv::SdlInputSource> devices;
   hv::Input* input = nullptr;
@@ -48,7 +51,9 @@ struct Session {
     // The world's objects go before the systems and the renderer, and GL objects before the context.
     devices.reset();
     if (host) host->world().unload_all();
+    if (save_notice) save_notice->set_renderer(nullptr);
     renderer.reset();
+    save_notice.reset();
     host.reset();
     window.reset();
   }
@@ -82,7 +87,7 @@ int play(Session& s, const WindowedOptions& options) {
     const hv::RecordingServices& services = s.host->services();
     for (; links_seen < static_cast<int>(services.urls().size()); ++links_seen) open_link(services.urls()[static_cast<std::size_t>(links_seen)]);
     reap_children();
-    if (services.quits() > 0) break;
+    if (services.quits() > 0 || quit_signalled()) break;
   }
   if (options.screenshot) {
     std::string error;
@@ -103,7 +108,7 @@ int control(Session& s) {
   std::string pending;
   char buffer[4096];
   bool open = true;
-  while (open && !runner.quit_requested()) {
+  while (open && !runner.quit_requested() && !quit_signalled()) {
     if (!s.devices->pump()) break;
     s.follow_resize();
     pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -126,7 +131,10 @@ int control(Session& s) {
       }
     }
     // Steps drew their frames; between requests keep the window showing the world as it is.
-    if (!answered) s.renderer->render();
+    if (!answered) {
+      s.save_notice->on_render();
+      s.renderer->render();
+    }
     s.window->swap();
   }
   return 0;
@@ -163,11 +171,13 @@ int run_windowed(const WindowedOptions& options) {
     std::fprintf(stderr, "hopvale: %s\n", s.host->error().c_str());
     return 2;
   }
+  s.save_notice = std::make_unique<SaveNotice>(s.host->world(), s.host->store());
   s.renderer = hv::Renderer::create(s.host->world(), s.window->width(), s.window->height(), error);
   if (!s.renderer) {
     std::fprintf(stderr, "hopvale: cannot draw: %s\n", error.c_str());
     return 1;
   }
+  s.save_notice->set_renderer(s.renderer.get());
   s.input = s.host->world().find_system<hv::Input>();
   s.devices = std::make_unique<hv::SdlInputSource>(*s.input);
   if (!s.host->start(options.scene, error)) {
