@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/signals.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key.hpp"
@@ -114,7 +115,8 @@ hv::Json Runner::op_step(const hv::Json& request) {
     frames = it->get<long long>();
   }
   hv::World& world = m_host.world();
-  for (long long i = 0; i < frames; ++i) world.step();
+  // A quit signal ends the request after the frame under way.
+  for (long long i = 0; i < frames && !quit_signalled(); ++i) world.step();
   return hv::Json{{"ok", true}, {"frame", world.time().frame_count()}, {"time", world.time().time()}};
 }
 
