@@ -150,7 +150,8 @@ int run_windowed(const WindowedOptions& options) {
   window_settings.fullscreen = options.fullscreen;
   // Nobody needs to see a screenshot run or a protocol run, so those may draw without a display.
   window_settings.allow_offscreen = options.screenshot.has_value() || options.control;
-  window_settings.vsync = !options.screenshot.has_value();
+  // A protocol run answers each request at once rather than after the display's next refresh.
+  window_settings.vsync = !options.screenshot.has_value() && !options.control;
   std::string error;
   s.window = hv::Window::open(window_settings, error);
   if (!s.window) {
