@@ -66,6 +66,7 @@ void StoreCommitLatency(benchmark::State& state) {
   state.counters["p99_us"] = at(0.99);
   state.counters["p99.9_us"] = at(0.999);
   state.counters["max_us"] = micros.back();
+  state.counters["over_1ms"] = static_cast<double>(micros.end() - std::upper_bound(micros.begin(), micros.end(), 1000.0));
 }
 BENCHMARK(StoreCommitLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -98,7 +99,6 @@ void StoreFrame(benchmark::State& state) {
     host.store().set_int("bench_frames", ++frame);
     host.world().step();
   }
-  state.counters["saving_fails"] = host.store().saving_fails() ? 1 : 0;
   if (other != nullptr) {
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);

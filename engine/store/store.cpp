@@ -30,6 +30,8 @@ constexpr int k_checkpoint_frames = 16;
 constexpr auto k_retry_interval = std::chrono::seconds(1);
 // How long such a try, off the game thread, waits for another writer's lock.
 constexpr auto k_retry_busy_timeout = std::chrono::milliseconds(200);
+// How long opening the file waits for a lock: at start, or on the store thread, never in a frame.
+constexpr auto k_open_busy_timeout = std::chrono::milliseconds(100);
 
 using detail::StoreValue;
 using detail::StoreWrite;
@@ -139,7 +141,7 @@ void Store::Impl::open(const StoreSettings& settings) {
     return;
   }
 
-  detail::StoreFileOpened opened = detail::StoreFile::open(m_path, m_busy_timeout);
+  detail::StoreFileOpened opened = detail::StoreFile::open(m_path, k_open_busy_timeout);
   if (opened.failure == detail::OpenFailure::unreadable) {
     detail::MovedAside moved = detail::move_aside(m_path);
     if (moved.moved_to.empty()) {
@@ -151,7 +153,7 @@ void Store::Impl::open(const StoreSettings& settings) {
     }
     log_warning("store: ", m_path.native(), " cannot be used (", opened.error, "); moved it to ", moved.moved_to.native(),
                 " and starting on defaults");
-    opened = detail::StoreFile::open(m_path, m_busy_timeout);
+    opened = detail::StoreFile::open(m_path, k_open_busy_timeout);
   }
   if (opened.skipped_rows > 0)
     log_warning("store: ", m_path.native(), ": skipped ", opened.skipped_rows, " rows that hold no int or float");
@@ -171,6 +173,7 @@ void Store::Impl::open(const StoreSettings& settings) {
   }
   load(opened.rows);
   m_file = std::move(opened.file);
+  m_file->set_busy_timeout(m_busy_timeout);
   m_has_file = true;
   start_thread();
 }
@@ -363,18 +366,19 @@ void Store::Impl::stop_thread() {
 }
 
 bool Store::Impl::try_open() {
-  detail::StoreFileOpened opened = detail::StoreFile::open(m_path, m_busy_timeout);
+  detail::StoreFileOpened opened = detail::StoreFile::open(m_path, k_open_busy_timeout);
   if (opened.failure == detail::OpenFailure::unreadable) {
     // It was unavailable at start and is readable now, but not ours: set it aside as at start.
     detail::MovedAside moved = detail::move_aside(m_path);
     if (moved.moved_to.empty()) return false;
     log_warning("store: ", m_path.native(), " cannot be used (", opened.error, "); moved it to ", moved.moved_to.native());
-    opened = detail::StoreFile::open(m_path, m_busy_timeout);
+    opened = detail::StoreFile::open(m_path, k_open_busy_timeout);
   }
   if (!opened.file) return false;
   std::lock_guard commit_lock(m_commit_mutex);
   merge(opened.rows);
   m_file = std::move(opened.file);
+  m_file->set_busy_timeout(m_busy_timeout);
   m_has_file = true;
   m_failing = false;
   const double waited = std::chrono::duration<double>(Clock::now() - m_unavailable_since).count();

@@ -54,9 +54,10 @@ struct StoreSettings {
   std::string file_name = "hopvale.db";
   /// Keeps everything in memory and never touches the disk (tests, tools).
   bool in_memory = false;
-  /// How long a commit waits for another connection's write lock before it fails and is
-  /// retried at the next commit. [Limits: >= 0; keep it well below a frame]
-  std::chrono::milliseconds busy_timeout{10};
+  /// How long a frame's commit waits for another connection's write lock before it fails and
+  /// is left to the store thread's retries. Opening the file and the store thread's retries wait
+  /// longer (they are off the frame). [Limits: 0..1 ms, so no frame waits longer on a lock]
+  std::chrono::milliseconds busy_timeout{1};
 };
 
 /// The type a key holds.
