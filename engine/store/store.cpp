@@ -149,6 +149,7 @@ void Store::Impl::open(const StoreSettings& settings) {
                 "); playing on defaults and saving nothing this run");
       m_path.clear();
       run_in_memory();
+      m_failing = true;  // nothing reaches the disk this run: the player is told
       return;
     }
     log_warning("store: ", m_path.native(), " cannot be used (", opened.error, "); moved it to ", moved.moved_to.native(),
@@ -367,7 +368,9 @@ void Store::Impl::stop_thread() {
 
 bool Store::Impl::try_open() {
   detail::StoreFileOpened opened = detail::StoreFile::open(m_path, k_open_busy_timeout);
-  if (opened.failure == detail::OpenFailure::unreadable) {
+  // Set aside only a file that is certainly not ours; one that merely cannot be opened yet (a
+  // folder still read-only, say) is left alone and tried again.
+  if (opened.failure == detail::OpenFailure::unreadable && opened.not_ours) {
     // It was unavailable at start and is readable now, but not ours: set it aside as at start.
     detail::MovedAside moved = detail::move_aside(m_path);
     if (moved.moved_to.empty()) return false;

@@ -116,8 +116,9 @@ StoreFileOpened open_connection(const char* name, bool in_memory, bool read_only
   const int flags = (read_only_open ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(name, &raw, flags, nullptr);
   SqliteDb db(raw);  // a handle comes back even when opening fails and must be closed
-  auto fail = [&](OpenFailure kind, std::string error) {
+  auto fail = [&](OpenFailure kind, std::string error, bool not_ours = false) {
     out.failure = kind;
+    out.not_ours = not_ours || (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
     out.error = std::move(error);
     // Rows read before a file turned out merely unavailable are still the player's progress.
     if (kind == OpenFailure::unreadable) {
@@ -143,7 +144,7 @@ StoreFileOpened open_connection(const char* name, bool in_memory, bool read_only
     std::string answer;
     rc = first_text(db.get(), "PRAGMA integrity_check", answer);
     if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot read it"));
-    if (answer != "ok") return fail(OpenFailure::unreadable, "it failed its check: " + answer);
+    if (answer != "ok") return fail(OpenFailure::unreadable, "it failed its check: " + answer, true);
     read_only = read_only || sqlite3_db_readonly(db.get(), "main") == 1;
   }
 
@@ -152,7 +153,7 @@ StoreFileOpened open_connection(const char* name, bool in_memory, bool read_only
   Shape shape = Shape::missing;
   rc = check_shape(db.get(), shape);
   if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot read its tables"));
-  if (shape == Shape::foreign) return fail(OpenFailure::unreadable, "it holds something else than exactly the kv table of ours");
+  if (shape == Shape::foreign) return fail(OpenFailure::unreadable, "it holds something else than exactly the kv table of ours", true);
   if (shape == Shape::ours) {
     rc = load_rows(db.get(), out);
     if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot read its rows"));

@@ -99,6 +99,7 @@ struct StoreFileOpened {
   std::string error;  ///< what went wrong, for the log
   std::vector<StoreRow> rows;  ///< also filled when a read-only, locked or full file was readable
   bool rows_read = false;      ///< the file's rows (none for a new file) are in `rows`
+  bool not_ours = false;       ///< unreadable for certain: not a database, damaged, or another table
   std::size_t skipped_rows = 0;  ///< rows whose type or value made no sense
 };
 
