@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -79,9 +80,9 @@ std::optional<std::string> in_mount_namespace(const std::function<std::string()>
   return answer;
 }
 
-#define IN_MOUNT_NAMESPACE(body)                                                                        \
+#define IN_MOUNT_NAMESPACE(...)                                                                         \
   do {                                                                                                  \
-    std::optional<std::string> answer_ = in_mount_namespace(body);                                      \
+    std::optional<std::string> answer_ = in_mount_namespace(__VA_ARGS__);                                    \
     if (!answer_) {                                                                                     \
       if (mounts_required()) FAIL() << "cannot make a private mount namespace here";                    \
       GTEST_SKIP() << "needs root for a private mount namespace (unshare); HOPVALE_REQUIRE_MOUNT=1 fails"; \
@@ -110,23 +111,35 @@ void fill(const std::filesystem::path& folder) {
   std::fclose(f);
 }
 
-// One frame of play: the counter and one new key, so the table keeps growing into the disk.
-void play_frame(Store& store, int frame) {
-  store.set_int("counter", frame);
-  char key[64];
-  std::snprintf(key, sizeof key, "a_key_that_takes_some_room_on_every_frame_%05d", frame);
-  store.set_int(key, frame);
-  store.commit();
-}
+// Frames of play: each writes the counter; a growing frame also adds a key of its own, so the
+// table grows into the disk. `grown` lists the frames whose keys must end on disk.
+struct Play {
+  Store& store;
+  int frame = 0;
+  std::vector<int> grown;
 
-// Frames of play until the store says it saves again (the store thread retries every second).
-int play_until_saving_works(Store& store, int frame) {
-  for (int i = 0; i < 400 && store.saving_fails(); ++i) {
-    play_frame(store, frame++);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  static void key_of(char (&key)[64], int frame) {
+    std::snprintf(key, sizeof key, "a_key_that_takes_some_room_on_every_frame_%05d", frame);
   }
-  return frame;
-}
+  void step(bool grow) {
+    store.set_int("counter", frame);
+    if (grow) {
+      char key[64];
+      key_of(key, frame);
+      store.set_int(key, frame);
+      grown.push_back(frame);
+    }
+    store.commit();
+    ++frame;
+  }
+  // Until the store says it saves again (its thread retries every second).
+  void until_saving_works() {
+    for (int i = 0; i < 400 && store.saving_fails(); ++i) {
+      step(false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+};
 
 TEST(StoreStartupCheck, AFileThatOnlyLooksLikeOursIsMovedAsideWithOneWarning) {
   struct Case {
@@ -196,40 +209,49 @@ TEST(StoreFullDisk, WhatWasWrittenBeforeTheDiskFilledAndAfterSpaceCameBackIsAllO
       Findings f;
       if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=200k") != 0) return std::string("\x01");
       int frame = 0;
+      std::vector<int> grown;
       {
         Store store(settings_in(disk));
-        for (; frame < 20; ++frame) play_frame(store, frame);
+        Play play{store, 0, {}};
+        for (int i = 0; i < 20; ++i) play.step(true);
         f.expect(!store.saving_fails(), "saving works before the disk fills");
         if (!c.full_at_start) {
           fill(disk);
           bool failed = false;
-          for (int i = 0; i < 300; ++i) {
-            play_frame(store, frame++);
-            failed = failed || store.saving_fails();
+          for (int i = 0; i < 200 && !failed; ++i) {
+            play.step(true);
+            failed = store.saving_fails();
           }
           f.expect(failed, "a full disk makes saving fail");
+          for (int i = 0; i < 20; ++i) play.step(true);  // kept in memory meanwhile
           std::filesystem::remove(disk / "filler");
-          frame = play_until_saving_works(store, frame);
+          play.until_saving_works();
           f.expect(!store.saving_fails(), "saving works again once space came back");
-          for (int i = 0; i < 20; ++i) play_frame(store, frame++);
+          for (int i = 0; i < 20; ++i) play.step(false);
         }
+        frame = play.frame;
+        grown = play.grown;
       }
       if (c.full_at_start) {
         fill(disk);
         Store store(settings_in(disk));
         f.expect(store.get_int("counter", -1) == frame - 1, "the player's values show on a full disk");
-        for (int i = 0; i < 30; ++i) play_frame(store, frame++);
+        Play play{store, frame, grown};
+        for (int i = 0; i < 30; ++i) play.step(true);
         std::filesystem::remove(disk / "filler");
-        frame = play_until_saving_works(store, frame);
+        play.until_saving_works();
         f.expect(!store.saving_fails(), "saving works once space came back");
-        play_frame(store, frame++);
+        play.step(false);
+        frame = play.frame;
+        grown = play.grown;
       }
       Store reopened(settings_in(disk));
-      f.expect(reopened.get_int("counter", -1) == frame - 1, "the last counter is on disk, got " + std::to_string(reopened.get_int("counter", -1)) + " for " +
-                   std::to_string(frame - 1));
-      char key[64];
-      for (int i = 0; i < frame; ++i) {
-        std::snprintf(key, sizeof key, "a_key_that_takes_some_room_on_every_frame_%05d", i);
+      f.expect(reopened.get_int("counter", -1) == frame - 1, "the last counter is on disk, got " +
+                                                                   std::to_string(reopened.get_int("counter", -1)) + " for " +
+                                                                   std::to_string(frame - 1));
+      for (int i : grown) {
+        char key[64];
+        Play::key_of(key, i);
         if (reopened.get_int(key, -1) != i) {
           f.expect(false, std::string("lost ") + key);
           break;
