@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -194,8 +199,31 @@ TEST(StoreRecovery, AFolderThatCannotBeUsedPlaysOnAndKeepsTryingToSave) {
   }
 }
 
+// Root writes to a file whatever its mode, but not to an immutable one (chattr +i).
+class Immutable {
+public:
+  explicit Immutable(const std::filesystem::path& file) : m_fd(::open(file.c_str(), O_RDONLY)) {
+    int flags = 0;
+    m_set = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~Immutable() {
+    int flags = 0;
+    if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool set() const { return m_set; }
+
+private:
+  int m_fd = -1;
+  bool m_set = false;
+};
+
 TEST(StoreRecovery, AReadOnlyFileIsReadButLeftAlone) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
   TempDir dir;
   {
     Store store(settings_in(dir.path()));
@@ -203,6 +231,15 @@ TEST(StoreRecovery, AReadOnlyFileIsReadButLeftAlone) {
   }
   const std::filesystem::path file = dir.path() / "hopvale.db";
   ::chmod(file.c_str(), 0444);
+  std::optional<Immutable> immutable;
+  if (::geteuid() == 0) {
+    immutable.emplace(file);
+    if (!immutable->set()) {
+      const char* required = std::getenv("HOPVALE_REQUIRE_MOUNT");
+      if (required != nullptr && std::string(required) == "1") FAIL() << "cannot make the file immutable for root";
+      GTEST_SKIP() << "root writes to read-only files, and this file system has no immutable flag";
+    }
+  }
   hv::LogCapture log;
   Store store(settings_in(dir.path()));
   EXPECT_EQ(log.count(hv::LogLevel::error), 1u);
