@@ -218,8 +218,11 @@ TEST(StoreFullDisk, WhatWasWrittenBeforeTheDiskFilledAndAfterSpaceCameBackIsAllO
         if (!c.full_at_start) {
           fill(disk);
           bool failed = false;
-          for (int i = 0; i < 200 && !failed; ++i) {
+          // Paced like frames, so the store thread (which may be holding the file for a
+          // checkpoint when a commit comes) has written what was handed to it.
+          for (int i = 0; i < 2000 && !failed; ++i) {
             play.step(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             failed = store.saving_fails();
           }
           f.expect(failed, "a full disk makes saving fail");
