@@ -26,31 +26,27 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOPVALE_SANITIZE=address
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOPVALE_SANITIZE=address -DHOPVALE_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOPVALE_SANITIZE=thread
-	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOPVALE_SANITIZE=thread -DHOPVALE_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target label_threaded
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L threaded
 
 bench: build
 	./$(BUILD)/bench/hopvale_bench
 
-# Each fuzz target runs FUZZ_TIME seconds from its seeds in fuzz/corpus/; what it learns stays in
-# $(FUZZ_BUILD)/corpus/ and any crashing input is written to $(FUZZ_BUILD)/.
-FUZZ_RUN = -max_total_time=$(FUZZ_TIME) -artifact_prefix=$(FUZZ_BUILD)/
+# Each fuzz target runs FUZZ_TIME seconds from its seeds in fuzz/corpus/, all of them even when one
+# crashes (scripts/fuzz.sh prints a summary); what they learn stays in $(FUZZ_BUILD)/corpus/ and any
+# crashing input is left in $(FUZZ_BUILD)/.
 fuzz:
 	./scripts/install-deps.sh --fuzz
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DHOPVALE_FUZZ=ON -DHOPVALE_TESTS=OFF -DHOPVALE_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target scene_fuzz store_fuzz protocol_fuzz replay_fuzz
-	mkdir -p $(FUZZ_BUILD)/corpus/scene_fuzz $(FUZZ_BUILD)/corpus/store_fuzz $(FUZZ_BUILD)/corpus/protocol_fuzz $(FUZZ_BUILD)/corpus/replay_fuzz
-	./$(FUZZ_BUILD)/fuzz/scene_fuzz $(FUZZ_RUN) -dict=fuzz/scene.dict $(FUZZ_BUILD)/corpus/scene_fuzz fuzz/corpus/scene_fuzz
-	./$(FUZZ_BUILD)/fuzz/store_fuzz $(FUZZ_RUN) $(FUZZ_BUILD)/corpus/store_fuzz fuzz/corpus/store_fuzz
-	./$(FUZZ_BUILD)/fuzz/protocol_fuzz $(FUZZ_RUN) -dict=fuzz/protocol.dict $(FUZZ_BUILD)/corpus/protocol_fuzz fuzz/corpus/protocol_fuzz
-	./$(FUZZ_BUILD)/fuzz/replay_fuzz $(FUZZ_RUN) -dict=fuzz/protocol.dict $(FUZZ_BUILD)/corpus/replay_fuzz fuzz/corpus/replay_fuzz
+	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_TIME=$(FUZZ_TIME) ./scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -2,6 +2,10 @@
 // Exit status: 0 done, 1 no display (or no GL), 2 bad scenes, 3 screenshot not written, 64 usage,
 // 65 a recording that cannot be replayed (its line and why on stderr), 66 a recording that cannot be read.
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +19,9 @@
 #include "app/recorder.hpp"
 #include "app/replay.hpp"
 #include "app/runner.hpp"
+#include "app/signals.hpp"
 #include "app/windowed.hpp"
+#include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/ui_system.hpp"
 
@@ -173,6 +179,8 @@ int parse(int argc, char** argv, Options& options) {
   return 0;
 }
 
+// Requests are read with poll and read rather than a blocking stream, so a quit signal ends the
+// wait at once; a step under way stops after its current frame.
 int run_headless(Options& options) {
   std::unique_ptr<hopvale::Recorder> recorder;  // outlives the host, which reports to it
   hopvale::GameHost host(options.host);
@@ -193,16 +201,36 @@ int run_headless(Options& options) {
   }
   hopvale::Runner runner(host);
   runner.set_recorder(recorder.get());
-  std::string line;
-  while (std::getline(std::cin, line)) {
+  std::string pending;
+  char buffer[4096];
+  bool open = true;
+  while (!runner.quit_requested() && !hopvale::quit_signalled()) {
+    std::size_t end = pending.find('\n');
+    if (end == std::string::npos) {
+      if (!open) {
+        if (pending.empty()) break;
+        end = pending.size();  // a last line without its newline
+        pending.push_back('\n');
+      } else {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&in, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) open = false;
+        else pending.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+    }
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     std::string answer = runner.handle(line);
     std::fwrite(answer.data(), 1, answer.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    if (runner.quit_requested()) break;
   }
+  if (hopvale::quit_signalled()) hv::log_info("app: quitting on signal ", hopvale::quit_signal(), "; saving first");
   return 0;
 }
 
@@ -220,6 +248,7 @@ int run_replay(Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  hopvale::install_quit_signals();
   Options options;
   int status = parse(argc, argv, options);
   if (status == -1) return 0;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "app/recorder.hpp"
 #include "app/replay.hpp"
+#include "app/signals.hpp"
 #include "app/transform_fields.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
@@ -19,6 +22,25 @@ namespace {
 hv::Json error(std::string message) { return hv::Json{{"ok", false}, {"error", std::move(message)}}; }
 hv::Json ok() { return hv::Json{{"ok", true}}; }
 
+// An integer argument checked against [min, max] before it is narrowed: 4294967297 is not scene 1,
+// and 2^64 - 1 is not -1. Missing leaves `out` as it is.
+bool integer_arg(const hv::Json& request, const char* key, long long min, long long max, long long& out, std::string& message) {
+  auto it = request.find(key);
+  if (it == request.end()) return true;
+  bool in_range = false;
+  if (it->is_number_unsigned()) {
+    const auto v = it->get<std::uint64_t>();
+    in_range = max >= 0 && v <= static_cast<std::uint64_t>(max) && (min <= 0 || v >= static_cast<std::uint64_t>(min));
+    if (in_range) out = static_cast<long long>(v);
+  } else if (it->is_number_integer()) {
+    const auto v = it->get<std::int64_t>();
+    in_range = v >= min && v <= max;
+    if (in_range) out = v;
+  }
+  if (!in_range) message = "\"" + std::string(key) + "\" must be an integer " + std::to_string(min) + ".." + std::to_string(max);
+  return in_range;
+}
+
 const std::string* string_arg(const hv::Json& request, const char* key) {
   auto it = request.find(key);
   return it != request.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
@@ -31,12 +53,12 @@ hv::Component* find_component(hv::GameObject& object, const hv::Json& request, s
     message = "missing \"component\"";
     return nullptr;
   }
-  std::size_t index = 0;
-  if (auto it = request.find("index"); it != request.end() && it->is_number_unsigned()) index = it->get<std::size_t>();
+  long long index = 0;
+  if (!integer_arg(request, "index", 0, std::numeric_limits<int>::max(), index, message)) return nullptr;
   std::size_t seen = 0;
   for (std::size_t i = 0; i < object.component_count(); ++i) {
     hv::Component& c = object.component(i);
-    if (c.alive() && c.class_info().name == *class_name && seen++ == index) return &c;
+    if (c.alive() && c.class_info().name == *class_name && seen++ == static_cast<std::size_t>(index)) return &c;
   }
   message = "no " + *class_name + " component on " + hv::object_path(object);
   return nullptr;
@@ -127,9 +149,13 @@ Runner::Runner(GameHost& host) : m_host(host) { hv::add_log_sink(m_log); }
 Runner::~Runner() { hv::remove_log_sink(m_log); }
 
 std::string Runner::handle(std::string_view line) {
-  hv::Json request = hv::Json::parse(line.begin(), line.end(), nullptr, false);
+  // The parser would skip a byte-order mark; a request line has none, so it is malformed.
+  const bool bom = line.starts_with("\xEF\xBB\xBF");
+  hv::Json request = bom ? hv::Json(hv::Json::value_t::discarded) : hv::Json::parse(line.begin(), line.end(), nullptr, false);
   hv::Json answer;
-  if (request.is_discarded()) {
+  if (bom) {
+    answer = error("malformed request: a byte-order mark before the JSON object");
+  } else if (request.is_discarded()) {
     answer = error("malformed request: not a JSON object");
   } else if (!request.is_object() || string_arg(request, "op") == nullptr) {
     answer = error("malformed request: expected an object with \"op\"");
@@ -180,13 +206,11 @@ hv::Json Runner::dispatch(const hv::Json& request) {
 
 hv::Json Runner::op_step(const hv::Json& request) {
   long long frames = 1;
-  if (auto it = request.find("frames"); it != request.end()) {
-    if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > 10'000'000)
-      return error("\"frames\" must be an integer 0..10000000");
-    frames = it->get<long long>();
-  }
+  std::string message;
+  if (!integer_arg(request, "frames", 0, k_max_step_frames, frames, message)) return error(message);
   hv::World& world = m_host.world();
-  for (long long i = 0; i < frames; ++i) world.step();
+  // A quit signal ends the request after the frame under way.
+  for (long long i = 0; i < frames && !quit_signalled(); ++i) world.step();
   return hv::Json{{"ok", true}, {"frame", world.time().frame_count()}, {"time", world.time().time()}};
 }
 
@@ -306,10 +330,11 @@ hv::Json Runner::op_store(const hv::Json& request, bool set) {
 }
 
 hv::Json Runner::op_load_scene(const hv::Json& request) {
-  auto index = request.find("index");
-  if (index == request.end() || !index->is_number_integer()) return error("\"index\" must be an integer");
+  long long index = -1;
   std::string message;
-  if (!m_host.world().load_scene_now(index->get<int>(), message)) return error(message);
+  if (!request.contains("index")) return error("\"index\" must be an integer");
+  if (!integer_arg(request, "index", 0, std::numeric_limits<int>::max(), index, message)) return error(message);
+  if (!m_host.world().load_scene_now(static_cast<int>(index), message)) return error(message);
   return hv::Json{{"ok", true}, {"scene", m_host.world().active_scene_index()}};
 }
 
@@ -325,7 +350,8 @@ hv::Json Runner::op_services() {
                   {"links", s.urls()},
                   {"scene_loads", m_host.world().scene_load_log()},
                   {"ads", std::move(ads)},
-                  {"platform", std::string(hv::to_string(s.platform()))}};
+                  {"platform", std::string(hv::to_string(s.platform()))},
+                  {"saving_fails", m_host.store().saving_fails()}};
 }
 
 hv::Json Runner::op_input(const hv::Json& request, std::string_view op) {
@@ -337,8 +363,9 @@ hv::Json Runner::op_input(const hv::Json& request, std::string_view op) {
     if (name == nullptr) return error(op == "key" ? "missing \"key\"" : "missing \"name\"");
     if (op == "axis") {
       auto value = request.find("value");
-      if (value == request.end() || !value->is_number() || !std::isfinite(value->get<double>()))
-        return error("\"value\" must be a number");
+      if (value == request.end() || !value->is_number() || !std::isfinite(value->get<double>()) ||
+          std::fabs(value->get<double>()) > static_cast<double>(std::numeric_limits<float>::max()))
+        return error("\"value\" must be a number, finite and within a float's range");
       if (!input->set_script_axis(*name, value->get<float>())) return error("no axis named \"" + *name + "\"");
       return ok();
     }

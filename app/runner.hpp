@@ -17,6 +17,8 @@
 namespace hopvale {
 
 class Recorder;
+/// The most frames one "step" request may run; more is refused with an error (split it up).
+inline constexpr long long k_max_step_frames = 1'000'000;
 
 class Runner {
 public:

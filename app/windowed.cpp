@@ -14,6 +14,8 @@
 #include "app/recorder.hpp"
 #include "app/replay.hpp"
 #include "app/runner.hpp"
+#include "app/save_notice.hpp"
+#include "app/signals.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/sdl_input_source.hpp"
@@ -74,6 +76,7 @@ private:
 struct Session {
   std::unique_ptr<hv::Window> window;
   std::unique_ptr<GameHost> host;
+  std::unique_ptr<SaveNotice> save_notice;  // attached before the renderer, so it draws into each frame
   std::unique_ptr<hv::Renderer> renderer;
   std::unique_ptr<hv::SdlInputSource> devices;
   std::unique_ptr<Recorder> recorder;
@@ -87,7 +90,9 @@ struct Session {
       if (auto* ui = host->world().find_system<hv::UiSystem>()) ui->set_observer(nullptr);
     devices.reset();
     if (host) host->world().unload_all();
+    if (save_notice) save_notice->set_renderer(nullptr);
     renderer.reset();
+    save_notice.reset();
     host.reset();
     window.reset();
   }
@@ -137,7 +142,7 @@ public:
     for (; m_links_seen < static_cast<int>(services.urls().size()); ++m_links_seen)
       open_link(services.urls()[static_cast<std::size_t>(m_links_seen)]);
     reap_children();
-    return services.quits() == 0;
+    return services.quits() == 0 && !quit_signalled();
   }
 
 private:
@@ -201,7 +206,7 @@ int control(Session& s) {
   std::string pending;
   char buffer[4096];
   bool open = true;
-  while (open && !runner.quit_requested()) {
+  while (open && !runner.quit_requested() && !quit_signalled()) {
     if (!s.devices->pump()) break;
     s.follow_resize();
     pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -224,7 +229,10 @@ int control(Session& s) {
       }
     }
     // Steps drew their frames; between requests keep the window showing the world as it is.
-    if (!answered) s.renderer->render();
+    if (!answered) {
+      s.save_notice->on_render();
+      s.renderer->render();
+    }
     s.window->swap();
   }
   return 0;
@@ -238,7 +246,8 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
   window_settings.fullscreen = options.fullscreen;
   // Nobody needs to see a screenshot run or a protocol run, so those may draw without a display.
   window_settings.allow_offscreen = options.screenshot.has_value() || options.control;
-  window_settings.vsync = !options.screenshot.has_value();
+  // A protocol run answers each request at once rather than after the display's next refresh.
+  window_settings.vsync = !options.screenshot.has_value() && !options.control;
   s.window = hv::Window::open(window_settings, error);
   if (!s.window) {
     error = "hopvale: " + error + "; run `hopvale --headless` to play through the control protocol without a window";
@@ -257,11 +266,13 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
     error = "hopvale: " + s.host->error();
     return 2;
   }
+  s.save_notice = std::make_unique<SaveNotice>(s.host->world(), s.host->store());
   s.renderer = hv::Renderer::create(s.host->world(), s.window->width(), s.window->height(), error);
   if (!s.renderer) {
     error = "hopvale: cannot draw: " + error;
     return 1;
   }
+  s.save_notice->set_renderer(s.renderer.get());
   s.input = s.host->world().find_system<hv::Input>();
   if (options.record) {
     s.recorder = Recorder::open(*options.record, error);

@@ -1,9 +1,13 @@
 // Bytes as control-protocol lines, answered by the headless runner against the real scenes with
 // an in-memory store: every line gets one JSON answer and nothing crashes.
+//
+// One host and its loaded gameplay scene serve every input (building and loading them costs far
+// more than a run); an input that left another scene active gets scene 1 back before the next.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +20,8 @@ namespace {
 // Long runs teach the fuzzer nothing a short one does not, and would stall it.
 constexpr long long k_max_frames = 120;
 constexpr int k_max_lines = 64;
+
+std::unique_ptr<hopvale::GameHost> g_host;
 
 std::string bounded(std::string_view line) {
   hv::Json request = hv::Json::parse(line.begin(), line.end(), nullptr, false);
@@ -36,16 +42,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const hopvale::HostSettings settings = [] {
-    hopvale::HostSettings s;
-    s.scenes_dir = hopvale::GameHost::default_scenes_dir();
-    s.in_memory_store = true;
-    return s;
-  }();
-  hopvale::GameHost host(settings);
-  if (!host.ok()) std::abort();  // the authored build list must load
-  std::string error;
-  if (!host.start(1, error)) std::abort();
+  if (!g_host) {
+    hopvale::HostSettings settings;
+    settings.scenes_dir = hopvale::GameHost::default_scenes_dir();
+    settings.in_memory_store = true;
+    g_host = std::make_unique<hopvale::GameHost>(settings);
+    if (!g_host->ok()) std::abort();  // the authored build list must load
+    std::string error;
+    if (!g_host->start(1, error)) std::abort();
+    // Registered after the scene's objects exist, so it runs before the engine's own statics are
+    // torn down at exit; a host left to static destruction would outlive them.
+    std::atexit([] { g_host.reset(); });
+  }
+  hopvale::GameHost& host = *g_host;
+  if (host.world().active_scene_index() != 1) {
+    std::string error;
+    if (!host.start(1, error)) std::abort();
+  }
   hopvale::Runner runner(host);
 
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,14 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.directory = dir;
   {
     hv::Store store(settings);
-    long long sum = 0;
+    // Unsigned and by bits: a stored float may be NaN or huge, and converting that to an integer
+    // would be our own undefined behaviour, not the store's.
+    std::uint32_t sum = 0;
     for (const char* key : k_keys) {
-      sum += store.get_int(key, 7);
-      sum += static_cast<long long>(store.get_float(key, 0.5f));
-      sum += store.has(key) ? 1 : 0;
-      sum += static_cast<int>(store.type_of(key));
+      sum += std::bit_cast<std::uint32_t>(store.get_int(key, 7));
+      sum += std::bit_cast<std::uint32_t>(store.get_float(key, 0.5f));
+      sum += store.has(key) ? 1u : 0u;
+      sum += static_cast<std::uint32_t>(store.type_of(key));
     }
-    store.set_int("Coins", static_cast<std::int32_t>(sum));
+    store.set_int("Coins", std::bit_cast<std::int32_t>(sum));
     store.set_float("volume", 0.25f);
     store.commit();
   }

@@ -92,6 +92,13 @@ struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
   static constexpr std::string_view type_name = "an integer";
   static Json to_json(I v) { return v; }
   static bool from_json(const Json& j, I& out, const RefResolver&, std::string& error) {
+    if (j.is_number_unsigned()) {
+      // Read as unsigned: 2^64 - 1 read as int64 would pass as -1.
+      auto wide = j.get<std::uint64_t>();
+      if (wide > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return error = "integer out of range", false;
+      out = static_cast<I>(wide);
+      return true;
+    }
     if (j.is_number_integer()) {
       auto wide = j.get<std::int64_t>();
       if (wide < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||

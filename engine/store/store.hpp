@@ -3,8 +3,27 @@
 //
 // Reads and writes go to an in-memory table; commit() writes the keys that changed since the
 // last commit in one transaction. The engine commits once per frame (after removals and scene
-// loads) and again when the store is destroyed, so a crash loses at most one frame of changes
-// and never leaves a broken file behind.
+// loads) and again when the store is destroyed.
+//
+// What it promises:
+// - A process killed (kill -9, a crash) loses at most the changes of its last frame.
+// - A power cut or an OS crash may lose the last commits, never the file: commits go to a
+//   write-ahead log without waiting for the disk (synchronous=NORMAL), and the log is copied into
+//   the file with syncs, so the file is always one of its committed states.
+// - The game thread never waits on the disk: a commit appends to the log in the page cache, and
+//   checkpoints (which sync) run on the store's own thread. A commit that finds that thread
+//   holding the file leaves its changes to it and returns at once.
+// - A failing save (full disk, lock held elsewhere, I/O error) is never given up and never costs
+//   a frame: the changes stay in memory, the store thread truncates the log (which gives its space
+//   back) and tries again every second, and the exit commit tries once more. saving_fails() says
+//   so meanwhile, for the player's notice.
+// - A file that cannot be opened for writing at start (locked, read-only, full disk, folder not
+//   writable) is read without writing where it can, so the player's progress shows, and opening
+//   it is retried every second; it is never replaced by defaults. Changes made meanwhile are
+//   written when it opens, unless the file no longer holds the value they were made from.
+// - A file that is not exactly ours (another table, another CHECK, rows out of key order or any
+//   other failed integrity check) is renamed to `<name>.corrupt-<N>` with one warning, and the
+//   game starts fresh.
 //
 // Every member is safe to call from any thread.
 //
@@ -36,9 +55,10 @@ struct StoreSettings {
   std::string file_name = "hopvale.db";
   /// Keeps everything in memory and never touches the disk (tests, tools).
   bool in_memory = false;
-  /// How long a commit waits for another connection's write lock before it fails and is
-  /// retried at the next commit. [Limits: >= 0; keep it well below a frame]
-  std::chrono::milliseconds busy_timeout{10};
+  /// How long a frame's commit waits for another connection's write lock before it fails and
+  /// is left to the store thread's retries. Opening the file and the store thread's retries wait
+  /// longer (they are off the frame). [Limits: 0..1 ms, so no frame waits longer on a lock]
+  std::chrono::milliseconds busy_timeout{1};
 };
 
 /// The type a key holds.
@@ -63,8 +83,8 @@ public:
 
   /// Opens or creates the file and loads every key. Never fails: a corrupt or foreign file is
   /// renamed to `<file_name>.corrupt-<N>` (N the first free number) and a fresh one started;
-  /// a directory that cannot be created or written makes the store run in memory on defaults.
-  /// Either case writes one log line naming the paths.
+  /// a file or directory that cannot be written is read where it can be, and opening it is
+  /// retried every second in the background. Either case writes one log line naming the paths.
   explicit Store(StoreSettings settings);
   /// Commits what is still unsaved; logs an error naming the keys' count if that fails.
   ~Store() override;
@@ -89,15 +109,20 @@ public:
   void set_float(std::string_view key, float value) override;
 
   /// Writes every key changed since the last successful commit in one transaction. Runs no SQL
-  /// when nothing changed (a key set back to its saved value counts as unchanged). A failure
-  /// (lock held elsewhere, disk full, I/O error) keeps the changes for the next commit and is
-  /// logged once until a commit succeeds again. Returns whether everything changed is now saved.
+  /// when nothing changed (a key set back to its saved value counts as unchanged). Never waits
+  /// on a lock or the disk: when the store thread has the file for a moment, it writes these
+  /// changes when done. A failure (lock held elsewhere, disk full, I/O error) keeps the changes
+  /// for the store thread's retries, once a second, and is logged once until saving works
+  /// again. Returns false while saving fails (then commit() does not touch the file), else true.
   bool commit();
+  /// True while changes cannot be saved: the last write failed, or the file could not be opened
+  /// for writing yet. Never for a store in memory by request.
+  bool saving_fails() const;
   /// Number of transactions committed so far; unchanged by commits that had nothing to write.
   std::uint64_t commit_count() const;
-  /// False when the store runs in memory, by request or because the file could not be used.
+  /// Whether the store has its file open for saving (false in memory, and while it cannot open it).
   bool is_persistent() const;
-  /// The database file; empty when the store runs in memory.
+  /// The database file the store saves to, or will once it can open it; empty in memory.
   const std::filesystem::path& path() const;
 
 private:

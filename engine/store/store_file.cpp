@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -18,19 +20,12 @@ constexpr std::string_view k_int_type = "int";
 constexpr std::string_view k_float_type = "float";
 
 // STRICT and the checks let SQLite itself refuse a row we could not read back.
-constexpr const char* k_create_table =
+constexpr std::string_view k_create_table =
     "CREATE TABLE kv ("
     "key TEXT PRIMARY KEY NOT NULL, "
     "type TEXT NOT NULL CHECK (type IN ('int', 'float')), "
     "value INTEGER NOT NULL CHECK (value BETWEEN -2147483648 AND 2147483647)"
     ") STRICT, WITHOUT ROWID";
-
-struct Column {
-  std::string_view name;
-  std::string_view type;
-  bool primary_key;
-};
-constexpr Column k_columns[] = {{"key", "TEXT", true}, {"type", "TEXT", false}, {"value", "INTEGER", false}};
 
 // A file that is merely busy, read-only or on a full or failing disk may be perfectly good:
 // it is left where it is. Anything else means the file is not one we can use.
@@ -74,33 +69,22 @@ int first_text(sqlite3* db, std::string_view sql, std::string& out) {
 
 enum class Shape { ours, missing, foreign };
 
+// Only the exact table this store creates is ours: same columns, same checks, nothing else in the
+// file. A table that merely looks alike (another CHECK, another collation) would refuse or
+// misplace every later write.
 int check_shape(sqlite3* db, Shape& shape) {
   int rc = SQLITE_OK;
-  SqliteStatement info = prepare_statement(db, "SELECT name, type, pk FROM pragma_table_info('kv')", rc);
+  SqliteStatement objects = prepare_statement(db, "SELECT type, name, sql FROM sqlite_master", rc);
   if (rc != SQLITE_OK) return rc;
   std::size_t count = 0;
-  bool matches = true;
-  while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-    if (count < std::size(k_columns)) {
-      const Column& want = k_columns[count];
-      std::string_view type = column_text(info.get(), 1);
-      bool same_type = type.size() == want.type.size() && sqlite3_strnicmp(type.data(), want.type.data(),
-                                                                           static_cast<int>(type.size())) == 0;
-      matches = matches && column_text(info.get(), 0) == want.name && same_type &&
-                (sqlite3_column_int(info.get(), 2) != 0) == want.primary_key;
-    }
+  bool ours = false;
+  while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
     ++count;
+    ours = column_text(objects.get(), 0) == "table" && column_text(objects.get(), 1) == "kv" &&
+           column_text(objects.get(), 2) == k_create_table;
   }
   if (rc != SQLITE_DONE) return rc;
-  if (count == 0) {
-    // No table of ours: a new file, or somebody else's database at our path.
-    std::string objects;
-    rc = first_text(db, "SELECT count(*) FROM sqlite_master", objects);
-    if (rc != SQLITE_OK) return rc;
-    shape = objects == "0" ? Shape::missing : Shape::foreign;
-    return SQLITE_OK;
-  }
-  shape = matches && count == std::size(k_columns) ? Shape::ours : Shape::foreign;
+  shape = count == 0 ? Shape::missing : count == 1 && ours ? Shape::ours : Shape::foreign;
   return SQLITE_OK;
 }
 
@@ -126,15 +110,21 @@ int load_rows(sqlite3* db, StoreFileOpened& out) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-StoreFileOpened open_connection(const char* name, bool in_memory, std::chrono::milliseconds busy_timeout) {
+StoreFileOpened open_connection(const char* name, bool in_memory, bool read_only_open, std::chrono::milliseconds busy_timeout) {
   StoreFileOpened out;
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(name, &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int flags = (read_only_open ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(name, &raw, flags, nullptr);
   SqliteDb db(raw);  // a handle comes back even when opening fails and must be closed
-  auto fail = [&](OpenFailure kind, std::string error) {
+  auto fail = [&](OpenFailure kind, std::string error, bool not_ours = false) {
     out.failure = kind;
+    out.not_ours = not_ours || (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
     out.error = std::move(error);
-    out.rows.clear();
+    // Rows read before a file turned out merely unavailable are still the player's progress.
+    if (kind == OpenFailure::unreadable) {
+      out.rows.clear();
+      out.skipped_rows = 0;
+    }
     return std::move(out);
   };
   auto sqlite_error = [&](std::string_view what) {
@@ -147,13 +137,15 @@ StoreFileOpened open_connection(const char* name, bool in_memory, std::chrono::m
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), static_cast<int>(busy_timeout.count()));
 
-  bool read_only = false;
+  bool read_only = read_only_open;
   if (!in_memory) {
+    // The full check, not the quick one: only it finds rows out of key order, which would let a
+    // later write add a second row for a key. The file is a few pages, so it costs little.
     std::string answer;
-    rc = first_text(db.get(), "PRAGMA quick_check", answer);
+    rc = first_text(db.get(), "PRAGMA integrity_check", answer);
     if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot read it"));
-    if (answer != "ok") return fail(OpenFailure::unreadable, "it failed its check: " + answer);
-    read_only = sqlite3_db_readonly(db.get(), "main") == 1;
+    if (answer != "ok") return fail(OpenFailure::unreadable, "it failed its check: " + answer, true);
+    read_only = read_only || sqlite3_db_readonly(db.get(), "main") == 1;
   }
 
   // The shape is checked before anything is written, so a file that is not ours is moved aside
@@ -161,9 +153,20 @@ StoreFileOpened open_connection(const char* name, bool in_memory, std::chrono::m
   Shape shape = Shape::missing;
   rc = check_shape(db.get(), shape);
   if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot read its tables"));
-  if (shape == Shape::foreign) return fail(OpenFailure::unreadable, "it holds other tables than a kv table of ours");
+  if (shape == Shape::foreign) return fail(OpenFailure::unreadable, "it holds something else than exactly the kv table of ours", true);
+  if (shape == Shape::ours) {
+    rc = load_rows(db.get(), out);
+    if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot read its rows"));
+  }
+  out.rows_read = true;
+  if (read_only) {
+    // Keep the rows: the player sees their progress even though this run cannot save it yet.
+    out.failure = OpenFailure::unavailable;
+    out.error = "it is read-only";
+    return out;
+  }
 
-  if (!in_memory && !read_only) {
+  if (!in_memory) {
     std::string mode;
     rc = first_text(db.get(), "PRAGMA journal_mode = WAL", mode);
     if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot set its journal"));
@@ -171,20 +174,13 @@ StoreFileOpened open_connection(const char* name, bool in_memory, std::chrono::m
     const char* sync = mode == "wal" ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL";
     rc = sqlite3_exec(db.get(), sync, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot set its sync mode"));
+    // A log restarted after a checkpoint does not shrink by itself; keep it small on a small disk.
+    rc = sqlite3_exec(db.get(), "PRAGMA journal_size_limit = 131072", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot limit its log"));
   }
-  if (shape == Shape::missing && !read_only) {
-    rc = sqlite3_exec(db.get(), k_create_table, nullptr, nullptr, nullptr);
+  if (shape == Shape::missing) {
+    rc = sqlite3_exec(db.get(), std::string(k_create_table).c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot create its table"));
-  }
-  if (shape == Shape::ours) {
-    rc = load_rows(db.get(), out);
-    if (rc != SQLITE_OK) return fail(failure_of(rc), sqlite_error("cannot read its rows"));
-  }
-  if (read_only) {
-    // Keep the rows: the player sees their progress even though this run cannot save it.
-    out.failure = OpenFailure::unavailable;
-    out.error = "it is read-only";
-    return out;
   }
 
   auto file = std::make_unique<StoreFile>(std::move(db));
@@ -192,6 +188,12 @@ StoreFileOpened open_connection(const char* name, bool in_memory, std::chrono::m
     return fail(OpenFailure::unavailable, "cannot prepare its statements: " + std::string(file->last_error()));
   out.file = std::move(file);
   return out;
+}
+
+bool copy_if_present(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  if (!std::filesystem::exists(from, ec)) return true;
+  return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
 }
 
 // 0, or the errno of a rename that would have replaced `to` or failed otherwise.
@@ -220,13 +222,57 @@ std::filesystem::path with_suffix(std::filesystem::path path, std::string_view s
 void SqliteClose::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void SqliteFinalize::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
-StoreFile::StoreFile(SqliteDb db) : m_db(std::move(db)) {}
-
-StoreFileOpened StoreFile::open(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout) {
-  return open_connection(path.c_str(), false, busy_timeout);
+StoreFile::StoreFile(SqliteDb db) : m_db(std::move(db)) {
+  // Checkpoints are the store thread's (they sync the disk); the hook only counts the log.
+  sqlite3_wal_autocheckpoint(m_db.get(), 0);
+  sqlite3_wal_hook(
+      m_db.get(),
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<StoreFile*>(self)->m_log_frames.store(frames, std::memory_order_relaxed);
+        return SQLITE_OK;
+      },
+      this);
 }
 
-StoreFileOpened StoreFile::open_in_memory() { return open_connection(":memory:", true, std::chrono::milliseconds(0)); }
+int StoreFile::checkpoint(bool truncate) {
+  int log = 0, done = 0;
+  int rc = sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, &log,
+                                     &done);
+  if (rc != SQLITE_OK) return rc;
+  if (truncate) m_log_frames.store(0, std::memory_order_relaxed);
+  // A log copied in full restarts at its next write, and that write syncs the log's new header.
+  // Make it here, on the caller's thread, so a frame's commit never pays for that sync.
+  // Not being able to do it (a writer elsewhere, no space) only moves that sync to the next commit.
+  if (log > 0 && done == log && sqlite3_exec(m_db.get(), "PRAGMA user_version = 0", nullptr, nullptr, nullptr) == SQLITE_OK)
+    m_log_frames.store(1, std::memory_order_relaxed);
+  return SQLITE_OK;
+}
+
+StoreFileOpened StoreFile::open(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout) {
+  return open_connection(path.c_str(), false, false, busy_timeout);
+}
+
+StoreFileOpened StoreFile::open_in_memory() { return open_connection(":memory:", true, false, std::chrono::milliseconds(0)); }
+
+StoreFileOpened StoreFile::read_snapshot(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
+  StoreFileOpened direct = open_connection(path.c_str(), false, true, std::chrono::milliseconds(0));
+  if (direct.rows_read) return direct;
+  // Locked, or its log cannot be read in place (a read-only folder, a full disk): read a copy of
+  // the file and its log elsewhere. The original is never touched.
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "hopvale-snapshot-XXXXXX").string();
+  if (ec || ::mkdtemp(pattern.data()) == nullptr) return direct;
+  const std::filesystem::path folder(pattern);
+  const std::filesystem::path copy = folder / "hopvale.db";
+  if (copy_if_present(path, copy) && copy_if_present(with_suffix(path, "-wal"), with_suffix(copy, "-wal"))) {
+    StoreFileOpened copied = open_connection(copy.c_str(), false, false, std::chrono::milliseconds(0));
+    copied.file.reset();
+    if (copied.rows_read) direct = std::move(copied);
+  }
+  std::filesystem::remove_all(folder, ec);
+  return direct;
+}
 
 bool StoreFile::prepare() {
   int rc = SQLITE_OK;
@@ -286,6 +332,8 @@ void StoreFile::rollback() {
 }
 
 std::string_view StoreFile::last_error() const { return sqlite3_errstr(m_last_error); }
+
+int StoreFile::log_frames() const { return m_log_frames.load(std::memory_order_relaxed); }
 
 void StoreFile::set_busy_timeout(std::chrono::milliseconds timeout) {
   sqlite3_busy_timeout(m_db.get(), static_cast<int>(timeout.count()));

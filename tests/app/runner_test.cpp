@@ -224,4 +224,50 @@ TEST_F(Protocol, TransformsAreReadAndWrittenAsFieldsAndMovedBodiesAndAgentsFollo
   EXPECT_TRUE(near(ask(transform("Rabbit", "local_scale"))["value"], Json{1, 1, 1}, 0.0));
 }
 
+TEST_F(Protocol, RefusesNumbersOutOfRangeBeforeNarrowingThem) {
+  ask({{"op", "step"}, {"frames", 1}});
+  const Json huge_unsigned = Json(std::uint64_t{18446744073709551615u});
+  struct Refused {
+    Json request;
+    const char* why;
+  } refused[] = {
+      {{{"op", "step"}, {"frames", 1000001}}, "0..1000000"},
+      {{{"op", "step"}, {"frames", -1}}, "0..1000000"},
+      {{{"op", "step"}, {"frames", 2.5}}, "0..1000000"},
+      {{{"op", "step"}, {"frames", huge_unsigned}}, "0..1000000"},
+      {{{"op", "load_scene"}, {"index", 4294967297ll}}, "\"index\""},
+      {{{"op", "load_scene"}, {"index", -1}}, "\"index\""},
+      {{{"op", "load_scene"}, {"index", huge_unsigned}}, "\"index\""},
+      {{{"op", "get"}, {"path", "GameController"}, {"component", "Play_code"}, {"index", 4294967296ll}, {"field", "number"}}, "\"index\""},
+      {{{"op", "store_set"}, {"key", "coins"}, {"value", 4294967297ll}}, "out of range"},
+      {{{"op", "store_set"}, {"key", "coins"}, {"value", huge_unsigned}}, "out of range"},
+      {{{"op", "store_set"}, {"key", "sound"}, {"type", "float"}, {"value", 1e39}}, "out of range"},
+      {{{"op", "axis"}, {"name", "Horizontal"}, {"value", 1e39}}, "finite"},
+      {{{"op", "set"}, {"path", "GameController"}, {"component", "Play_code"}, {"field", "number"}, {"value", huge_unsigned}},
+       "out of range"},
+      {{{"op", "call"}, {"path", "GameController"}, {"component", "Play_code"}, {"method", "new_screen"}, {"arg", huge_unsigned}},
+       "out of range"},
+  };
+  for (const auto& r : refused) {
+    Json a = ask(r.request);
+    EXPECT_FALSE(a["ok"].get<bool>()) << r.request;
+    EXPECT_NE(a.value("error", std::string()).find(r.why), std::string::npos) << a;
+  }
+  EXPECT_EQ(ask({{"op", "store_get"}, {"key", "coins"}})["present"], false) << "no refused write got through";
+  EXPECT_EQ(ask({{"op", "get"}, {"path", "GameController"}, {"component", "Play_code"}, {"field", "number"}})["value"], 5);
+  Json frame = ask({{"op", "step"}, {"frames", 0}});
+  EXPECT_EQ(frame["frame"], 1) << "no refused step ran a frame";
+}
+
+
+TEST_F(Protocol, ALineWithAByteOrderMarkIsMalformedAndTheNextLineIsAnswered) {
+  Json refused = Json::parse(runner.handle("\xEF\xBB\xBF{\"op\":\"step\",\"frames\":1}"));
+  EXPECT_FALSE(refused["ok"].get<bool>());
+  EXPECT_NE(refused["error"].get<std::string>().find("malformed"), std::string::npos) << refused;
+  Json next = Json::parse(runner.handle("{\"op\":\"step\",\"frames\":1}"));
+  EXPECT_TRUE(next["ok"].get<bool>());
+  EXPECT_EQ(next["frame"], 1);
+}
+
+
 }  // namespace

@@ -73,6 +73,32 @@ TEST(WindowBinary, ScreenshotWorksUnderAnXServer) {
   expect_picture(file, 480, 270);
 }
 
+// A save folder that cannot be used (here a regular file) puts "Progress cannot be saved" up in a
+// red box at the top centre; with a working folder the same pixels show the scene.
+TEST(WindowBinary, TheSaveNoticeShowsWhileSavingFails) {
+  TempDir dir;
+  test_support::write_file(dir / "not_a_folder", "x");
+  auto red_pixels_under_the_notice = [&](const std::string& data_dir, const std::string& name) {
+    const auto file = dir / name;
+    auto r = run_process(HOPVALE_BINARY, {"--window", "640x360", "--scene", "1", "--frames", "5", "--screenshot", file.string(), "--data-dir", data_dir},
+                         "", k_offscreen);
+    EXPECT_EQ(r.status, 0) << r.err;
+    hv::Pixels p;
+    std::string error;
+    EXPECT_TRUE(hv::read_image(file, p, error)) << error;
+    int red = 0;
+    // The notice is 198 x 29 pixels at the top centre of a 640 x 360 frame; this row runs under its text.
+    const int y = 37;
+    for (int x = 240; x < 400 && p.width == 640; ++x) {
+      const std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 4];
+      if (px[0] > 110 && px[1] < 60 && px[2] < 60) ++red;
+    }
+    return red;
+  };
+  EXPECT_GT(red_pixels_under_the_notice((dir / "not_a_folder").string(), "failing.png"), 140);
+  EXPECT_LT(red_pixels_under_the_notice((dir / "data").string(), "saving.png"), 20);
+}
+
 TEST(WindowBinary, ScreenshotIntoAMissingFolderFailsNamingTheFile) {
   TempDir dir;
   const auto file = dir / "no" / "such" / "folder" / "menu.png";

@@ -3,6 +3,7 @@
 
 #include "engine/store/store.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -53,12 +54,22 @@ public:
   static StoreFileOpened open(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout);
   /// A private in-memory database with the same table, for stores that save nothing.
   static StoreFileOpened open_in_memory();
+  /// The rows of the file at `path` without writing to it or its folder: read in place when it
+  /// can be, else from a copy of the file and its log in the temporary folder (a lock held
+  /// elsewhere, a read-only folder, a full disk). `rows_read` says whether it worked.
+  static StoreFileOpened read_snapshot(const std::filesystem::path& path);
 
   /// Upserts `rows` in one transaction; on failure nothing of it is written.
   bool write(std::span<const StoreWrite> rows);
   /// Why the last write failed.
   std::string_view last_error() const;
   void set_busy_timeout(std::chrono::milliseconds timeout);
+  /// Copies the log into the file (syncing both); `truncate` also waits for other writers within
+  /// the busy timeout and empties the log file, which gives its space back on a full disk. A log
+  /// copied in full is restarted here too. Returns the SQLite result code.
+  int checkpoint(bool truncate);
+  /// Frames in the log after the last commit (0 for a database without one).
+  int log_frames() const;
 
   explicit StoreFile(SqliteDb db);
   /// Prepares the statements every write reuses; false (and last_error()) on failure.
@@ -73,6 +84,7 @@ private:
   SqliteStatement m_commit;
   SqliteStatement m_rollback;
   int m_last_error = 0;
+  std::atomic<int> m_log_frames{0};
 };
 
 enum class OpenFailure {
@@ -85,7 +97,9 @@ struct StoreFileOpened {
   std::unique_ptr<StoreFile> file;  ///< null on failure
   OpenFailure failure = OpenFailure::none;
   std::string error;  ///< what went wrong, for the log
-  std::vector<StoreRow> rows;  ///< also filled when a read-only file was readable
+  std::vector<StoreRow> rows;  ///< also filled when a read-only, locked or full file was readable
+  bool rows_read = false;      ///< the file's rows (none for a new file) are in `rows`
+  bool not_ours = false;       ///< unreadable for certain: not a database, damaged, or another table
   std::size_t skipped_rows = 0;  ///< rows whose type or value made no sense
 };
 

@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -167,39 +173,57 @@ TEST(StoreRecovery, NeverOverwritesAnEarlierMovedAsideFile) {
   EXPECT_NE(read_bytes(dir.path() / "hopvale.db.corrupt-3").find("third"), std::string::npos);
 }
 
-TEST(StoreRecovery, AFolderThatCannotBeUsedLeavesTheStoreInMemory) {
+TEST(StoreRecovery, AFolderThatCannotBeUsedPlaysOnAndKeepsTryingToSave) {
   TempDir dir;
   struct Case {
     const char* what;
     std::filesystem::path directory;
-    bool needs_permissions;  // root writes anywhere, so a read-only folder proves nothing there
   };
   write_bytes(dir.path() / "a_file", "x");
-  std::filesystem::create_directory(dir.path() / "read_only");
-  ::chmod((dir.path() / "read_only").c_str(), 0555);
   const Case cases[] = {
-      {"a folder below a regular file", dir.path() / "a_file" / "data", false},
-      {"the regular file itself", dir.path() / "a_file", false},
-      {"a read-only folder", dir.path() / "read_only", true},
+      {"a folder below a regular file", dir.path() / "a_file" / "data"},
+      {"the regular file itself", dir.path() / "a_file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.needs_permissions && ::geteuid() == 0) continue;
     hv::LogCapture log;
     Store store(settings_in(c.directory));
     EXPECT_EQ(log.count(hv::LogLevel::error), 1u);
     EXPECT_TRUE(log.contains(hv::LogLevel::error, c.directory.native()));
     EXPECT_FALSE(store.is_persistent());
-    EXPECT_TRUE(store.path().empty());
+    EXPECT_TRUE(store.saving_fails()) << "the player is told";
     store.set_int("coins", 100);
-    EXPECT_TRUE(store.commit());
-    EXPECT_EQ(store.get_int("coins"), 100);
-    EXPECT_EQ(log.count(hv::LogLevel::error), 1u) << "running in memory is reported once";
+    EXPECT_FALSE(store.commit());
+    EXPECT_EQ(store.get_int("coins"), 100) << "the game plays on in memory";
+    EXPECT_EQ(log.count(hv::LogLevel::error), 1u) << "reported once";
   }
 }
 
+// Root writes to a file whatever its mode, but not to an immutable one (chattr +i).
+class Immutable {
+public:
+  explicit Immutable(const std::filesystem::path& file) : m_fd(::open(file.c_str(), O_RDONLY)) {
+    int flags = 0;
+    m_set = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~Immutable() {
+    int flags = 0;
+    if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool set() const { return m_set; }
+
+private:
+  int m_fd = -1;
+  bool m_set = false;
+};
+
 TEST(StoreRecovery, AReadOnlyFileIsReadButLeftAlone) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
   TempDir dir;
   {
     Store store(settings_in(dir.path()));
@@ -207,6 +231,15 @@ TEST(StoreRecovery, AReadOnlyFileIsReadButLeftAlone) {
   }
   const std::filesystem::path file = dir.path() / "hopvale.db";
   ::chmod(file.c_str(), 0444);
+  std::optional<Immutable> immutable;
+  if (::geteuid() == 0) {
+    immutable.emplace(file);
+    if (!immutable->set()) {
+      const char* required = std::getenv("HOPVALE_REQUIRE_MOUNT");
+      if (required != nullptr && std::string(required) == "1") FAIL() << "cannot make the file immutable for root";
+      GTEST_SKIP() << "root writes to read-only files, and this file system has no immutable flag";
+    }
+  }
   hv::LogCapture log;
   Store store(settings_in(dir.path()));
   EXPECT_EQ(log.count(hv::LogLevel::error), 1u);
@@ -216,7 +249,7 @@ TEST(StoreRecovery, AReadOnlyFileIsReadButLeftAlone) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "hopvale.db.corrupt-1"));
 }
 
-TEST(StoreCommit, RetriesAFailedCommitAndLogsItOnce) {
+TEST(StoreCommit, RetriesAFailedCommitEverySecondAndLogsItOnce) {
   TempDir dir;
   {
     Store store(settings_in(dir.path()));
@@ -231,13 +264,16 @@ TEST(StoreCommit, RetriesAFailedCommitAndLogsItOnce) {
       store.set_int("coins", 100 + frame);
       if (frame == 3) store.set_int("level", 2);  // written once, in one failing frame only
       EXPECT_FALSE(store.commit());
+      EXPECT_TRUE(store.saving_fails());
     }
     EXPECT_EQ(store.commit_count(), before);
     EXPECT_EQ(log.count(hv::LogLevel::error), 1u) << "a failing commit is logged once, not every frame";
     EXPECT_TRUE(log.contains(hv::LogLevel::error, store.path().native()));
 
     ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
-    EXPECT_TRUE(store.commit());
+    // The store thread's next try, within about a second, saves what the frames kept.
+    for (int i = 0; i < 500 && store.saving_fails(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(store.saving_fails());
     EXPECT_EQ(store.commit_count(), before + 1);
     EXPECT_EQ(log.count(hv::LogLevel::info), 1u) << "the recovery is reported";
     EXPECT_TRUE(store.commit());
