@@ -3,10 +3,11 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 30
 
-.PHONY: deps configure build run headless test test-asan test-tsan bench fuzz clean
+.PHONY: deps configure build build-release run headless test test-asan test-tsan bench fuzz clean
 
 deps:
 	./scripts/install-deps.sh
@@ -24,6 +25,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The game and its engine as players get them (-O3, warnings still errors); tests and benches stay out.
+build-release: deps
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHOPVALE_TESTS=OFF -DHOPVALE_BENCH=OFF
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOPVALE_SANITIZE=address -DHOPVALE_BENCH=OFF
@@ -49,4 +55,4 @@ fuzz:
 	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_TIME=$(FUZZ_TIME) ./scripts/fuzz.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
