@@ -209,6 +209,24 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
 
 // The broadphase walk of a ray: each candidate leaf (a standalone object, or one child of a body's
 // compound) is skipped when the ray starts inside it, and tested by Bullet otherwise.
+// One broadphase leaf of a walk: a collider's own shape, or each part of a body's compound,
+// handed to the walk's test; false once the closest hit is at the very start (nothing nearer).
+template <class Walk>
+bool visit_leaf(Walk& walk, const btBroadphaseProxy* proxy) {
+  if (walk.result.m_closestHitFraction == 0.0f) return false;
+  if (!walk.result.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+  auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+  if (object->getUserIndex() >= 0) {
+    walk.test(object, *object->getCollisionShape(), object->getWorldTransform(), object->getUserIndex());
+    return true;
+  }
+  const BodyEntry& b = walk.impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
+  for (std::size_t i = 0; i < b.children.size(); ++i)
+    walk.test(object, *b.compound->getChildShape(static_cast<int>(i)),
+              object->getWorldTransform() * b.compound->getChildTransform(static_cast<int>(i)), b.children[i]);
+  return true;
+}
+
 struct RayWalk final : btBroadphaseRayCallback {
   const PhysicsWorld::Impl& impl;
   RayCallback& result;
@@ -218,20 +236,7 @@ struct RayWalk final : btBroadphaseRayCallback {
       : impl(i), result(r), from(btQuaternion::getIdentity(), a), to(btQuaternion::getIdentity(), b) {
     prepare_walk(*this, a, b);
   }
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (result.m_closestHitFraction == 0.0f) return false;
-    if (!result.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
-    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (object->getUserIndex() >= 0) {
-      test(object, *object->getCollisionShape(), object->getWorldTransform(), object->getUserIndex());
-      return true;
-    }
-    const BodyEntry& b = impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
-    for (std::size_t i = 0; i < b.children.size(); ++i)
-      test(object, *b.compound->getChildShape(static_cast<int>(i)),
-           object->getWorldTransform() * b.compound->getChildTransform(static_cast<int>(i)), b.children[i]);
-    return true;
-  }
+  bool process(const btBroadphaseProxy* proxy) override { return visit_leaf(*this, proxy); }
   void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
     result.testing = ci;
     // Boxes (every crate, wall and creature body) get an exact slab test, which also finds nothing
@@ -319,20 +324,7 @@ struct SweepWalk final : btBroadphaseRayCallback {
       : impl(i), result(r), cast(shape), from(a), to(b), center(from_bt(a.getOrigin())), radius(rad) {
     prepare_walk(*this, a.getOrigin(), b.getOrigin());
   }
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (result.m_closestHitFraction == 0.0f) return false;
-    if (!result.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
-    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (object->getUserIndex() >= 0) {
-      test(object, *object->getCollisionShape(), object->getWorldTransform(), object->getUserIndex());
-      return true;
-    }
-    const BodyEntry& b = impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
-    for (std::size_t i = 0; i < b.children.size(); ++i)
-      test(object, *b.compound->getChildShape(static_cast<int>(i)),
-           object->getWorldTransform() * b.compound->getChildTransform(static_cast<int>(i)), b.children[i]);
-    return true;
-  }
+  bool process(const btBroadphaseProxy* proxy) override { return visit_leaf(*this, proxy); }
   void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
     if (sphere_touches(shape, pose, center, radius)) return;
     result.testing = ci;
