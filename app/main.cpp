@@ -2,14 +2,9 @@
 // Exit status: 0 done, 1 no display (or no GL), 2 bad scenes, 3 screenshot not written, 64 usage,
 // 65 a recording that cannot be replayed (its line and why on stderr), 66 a recording that cannot be read.
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -201,35 +196,7 @@ int run_headless(Options& options) {
   }
   hopvale::Runner runner(host);
   runner.set_recorder(recorder.get());
-  std::string pending;
-  char buffer[4096];
-  bool open = true;
-  while (!runner.quit_requested() && !hopvale::quit_signalled()) {
-    std::size_t end = pending.find('\n');
-    if (end == std::string::npos) {
-      if (!open) {
-        if (pending.empty()) break;
-        end = pending.size();  // a last line without its newline
-        pending.push_back('\n');
-      } else {
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&in, 1, 100) <= 0) continue;
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) open = false;
-        else pending.append(buffer, static_cast<std::size_t>(n));
-        continue;
-      }
-    }
-    std::string line = pending.substr(0, end);
-    pending.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    std::string answer = runner.handle(line);
-    std::fwrite(answer.data(), 1, answer.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
+  hopvale::serve_stdin(runner);
   if (hopvale::quit_signalled()) hv::log_info("app: quitting on signal ", hopvale::quit_signal(), "; saving first");
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 #include "app/recorder.hpp"
 #include "engine/input/input.hpp"
@@ -342,17 +341,7 @@ int run_replay_headless(const std::filesystem::path& file, const HostSettings& b
     std::fprintf(stderr, "hopvale: %s\n", error.c_str());
     return 65;
   }
-  Runner& runner = replay->runner();
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    const std::string answer = runner.handle(line);
-    std::fwrite(answer.data(), 1, answer.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    if (runner.quit_requested()) break;
-  }
+  serve_stdin(replay->runner());
   return 0;
 }
 

@@ -1,8 +1,13 @@
 #include "app/runner.hpp"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -170,6 +175,42 @@ std::string Runner::handle(std::string_view line) {
   if (m_recorder != nullptr && request.is_object())
     m_recorder->request(request, line, answer.is_object() && answer.value("ok", false), m_host.settings().frame_time);
   return answer.dump(-1, ' ', false, hv::Json::error_handler_t::replace);
+}
+
+bool Runner::answer_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.find_first_not_of(" \t") == std::string_view::npos) return false;
+  const std::string answer = handle(line);
+  std::fwrite(answer.data(), 1, answer.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  return true;
+}
+
+bool Runner::answer_pending(std::string& pending) {
+  bool answered = false;
+  std::size_t start = 0;
+  for (std::size_t end; !m_quit && (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+    answered |= answer_line(std::string_view(pending).substr(start, end - start));
+  pending.erase(0, start);
+  return answered;
+}
+
+void serve_stdin(Runner& runner) {
+  std::string pending;
+  char buffer[4096];
+  while (!runner.quit_requested() && !quit_signalled()) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, 100) <= 0) continue;
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (!runner.quit_requested()) runner.answer_line(pending);  // a last line without its newline
+      break;
+    }
+    pending.append(buffer, static_cast<std::size_t>(n));
+    runner.answer_pending(pending);
+  }
 }
 
 hv::Json Runner::dispatch(const hv::Json& request) {

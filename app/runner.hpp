@@ -31,6 +31,12 @@ public:
   std::string handle(std::string_view line);
   /// True once a "quit" request was answered.
   bool quit_requested() const { return m_quit; }
+  /// Answers one line read from standard input with one flushed line on standard output. A
+  /// trailing CR is dropped and a blank line is skipped: false then, true when it was answered.
+  bool answer_line(std::string_view line);
+  /// Answers every whole line in `pending` (bytes read so far) and keeps what follows the last
+  /// newline; stops early once a "quit" was answered. True when any line was answered.
+  bool answer_pending(std::string& pending);
 
   /// Writes the last frame drawn to a PNG; false with "FILE: why" in `error`.
   using ScreenshotFn = std::function<bool(const std::filesystem::path& file, std::string& error)>;
@@ -88,5 +94,10 @@ private:
   ScreenshotFn m_screenshot;
   Recorder* m_recorder = nullptr;
 };
+
+/// Reads request lines from standard input and answers them until it ends, a "quit" is answered
+/// or a quit signal arrives; the wait for input is a poll, so a signal ends it at once. A last line
+/// without its newline is answered too.
+void serve_stdin(Runner& runner);
 
 }  // namespace hopvale

@@ -216,17 +216,7 @@ int control(Session& s) {
       const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
       if (n <= 0) open = false;
       else pending.append(buffer, static_cast<std::size_t>(n));
-      for (std::size_t end; !runner.quit_requested() && (end = pending.find('\n')) != std::string::npos;) {
-        std::string line = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        const std::string answer = runner.handle(line);
-        std::fwrite(answer.data(), 1, answer.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-        answered = true;
-      }
+      answered = runner.answer_pending(pending);
     }
     // Steps drew their frames; between requests keep the window showing the world as it is.
     if (!answered) {
