@@ -67,32 +67,25 @@ TEST_F(Recording, EveryDeviceFeedReadsBackAsTheSameEventToTheBit) {
     recorder->start(host, 1, hv::Vec2(800.0f, 600.0f));
     ASSERT_TRUE(host.start(1, error)) << error;
     auto& input = *host.world().find_system<hv::Input>();
+    // Every device kind, with values at the edges of what a float line must carry.
+    auto feed_everything = [&input] {
+      input.feed_key(hv::Key::left_shift, true);
+      input.feed_key(hv::Key::alpha7, false);
+      input.feed_mouse_position(hv::Vec2(0.1f, 1.0f / 3.0f));
+      input.feed_mouse_motion(hv::Vec2(-3.0e-7f, 12345.678f));
+      input.feed_mouse_wheel(hv::Vec2(0.0f, -1.25f));
+      input.feed_mouse_button(4, true);
+      input.feed_gamepad_axis(hv::GamepadAxis::right_trigger, 0.7071068f);
+      input.feed_gamepad_button(hv::GamepadButton::dpad_left, true);
+      input.feed_touch(2147483647, hv::Vec2(1.5f, 2.75f), true);
+      input.feed_touch(0, hv::Vec2(9.0f, 9.0f), false);
+      input.release_gamepad();
+      input.release_devices();
+    };
     input.set_observer(recorder.get());
-    input.feed_key(hv::Key::left_shift, true);
-    input.feed_key(hv::Key::alpha7, false);
-    input.feed_mouse_position(hv::Vec2(0.1f, 1.0f / 3.0f));
-    input.feed_mouse_motion(hv::Vec2(-3.0e-7f, 12345.678f));
-    input.feed_mouse_wheel(hv::Vec2(0.0f, -1.25f));
-    input.feed_mouse_button(4, true);
-    input.feed_gamepad_axis(hv::GamepadAxis::right_trigger, 0.7071068f);
-    input.feed_gamepad_button(hv::GamepadButton::dpad_left, true);
-    input.feed_touch(2147483647, hv::Vec2(1.5f, 2.75f), true);
-    input.feed_touch(0, hv::Vec2(9.0f, 9.0f), false);
-    input.release_gamepad();
-    input.release_devices();
+    feed_everything();
     input.set_observer(&live);  // the same feeds again, captured as Input reports them
-    input.feed_key(hv::Key::left_shift, true);
-    input.feed_key(hv::Key::alpha7, false);
-    input.feed_mouse_position(hv::Vec2(0.1f, 1.0f / 3.0f));
-    input.feed_mouse_motion(hv::Vec2(-3.0e-7f, 12345.678f));
-    input.feed_mouse_wheel(hv::Vec2(0.0f, -1.25f));
-    input.feed_mouse_button(4, true);
-    input.feed_gamepad_axis(hv::GamepadAxis::right_trigger, 0.7071068f);
-    input.feed_gamepad_button(hv::GamepadButton::dpad_left, true);
-    input.feed_touch(2147483647, hv::Vec2(1.5f, 2.75f), true);
-    input.feed_touch(0, hv::Vec2(9.0f, 9.0f), false);
-    input.release_gamepad();
-    input.release_devices();
+    feed_everything();
     input.set_observer(nullptr);
     recorder->frame(0.0123456789f);
   }
