@@ -72,7 +72,8 @@ void OrbitCamera::late_update() {
   else
     m_current = std::min(clear, m_current + return_speed * w.time().unscaled_delta_time());
   transform().set_position(at + back * m_current);
-  transform().set_rotation(rotation);
+  const float raise = std::min(std::max(view_raise, 0.0f), std::max(pitch, 0.0f));
+  transform().set_rotation(hv::quat_from_euler(hv::Vec3(pitch - raise, yaw, 0.0f)));
 }
 
 void OrbitCamera::describe(hv::Describer<OrbitCamera>& d) {
@@ -81,6 +82,7 @@ void OrbitCamera::describe(hv::Describer<OrbitCamera>& d) {
   d.field("pivot_height", &OrbitCamera::pivot_height);
   d.field("yaw", &OrbitCamera::yaw);
   d.field("pitch", &OrbitCamera::pitch);
+  d.field("view_raise", &OrbitCamera::view_raise);
   d.field("min_pitch", &OrbitCamera::min_pitch);
   d.field("max_pitch", &OrbitCamera::max_pitch);
   d.field("look_speed", &OrbitCamera::look_speed);

@@ -9,7 +9,9 @@
 //   frame's motion, so a mouse turns the same at any frame rate); none is read while the time scale
 //   is 0 (a paused game keeps its view).
 // - The pivot is the target's position raised by pivot_height; the camera sits `distance` behind it
-//   along the view and looks at it. A sphere of collision_radius is cast from the pivot towards that
+//   along the orbit's pitch, turned view_raise degrees up from the line to the pivot: the target
+//   sits below the frame's centre and the view reaches the horizon, while the line of sight from
+//   camera to target (and the food just ahead of it) stays as steep as the orbit. A sphere of collision_radius is cast from the pivot towards that
 //   spot (from start_clearance out, past the target's own body) against solid, non-trigger colliders (the "Ignore Raycast" layer and bodies that move on
 //   their own, such as companions and food, are looked past): when scenery stands between, the
 //   camera moves in to the hit at once (never closer than min_distance), and eases back out at
@@ -29,6 +31,7 @@ public:
   float pivot_height = 0.6f;     ///< Pivot above the target's origin, units.
   float yaw = 0.0f;              ///< Degrees about world up; 0 looks along +z.
   float pitch = 45.0f;           ///< Degrees below the horizon. [Limits: min_pitch..max_pitch]
+  float view_raise = 14.0f;      ///< Degrees the view is turned up from the pivot. [Limits: 0..pitch]
   float min_pitch = 5.0f;        ///< Degrees.
   float max_pitch = 75.0f;       ///< Degrees.
   float look_speed = 1.5f;       ///< Degrees per unit of "Mouse X" / "Mouse Y", per frame.
@@ -44,7 +47,7 @@ public:
 
   /// Distance from the pivot this frame (below `distance` while something stands in between).
   float current_distance() const { return m_current; }
-  /// Where the camera looks at: the target raised by pivot_height.
+  /// The target raised by pivot_height; the camera looks view_raise degrees above it.
   hv::Vec3 pivot() const;
 
   static void describe(hv::Describer<OrbitCamera>& d);

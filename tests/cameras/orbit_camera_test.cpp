@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cameras/orbit_camera.hpp"
@@ -50,8 +51,13 @@ TEST_F(PlayCamera, StartsBehindTheRabbitLookingAtIt) {
   EXPECT_NEAR(rig->yaw, 0.0f, 1e-3f);
   EXPECT_LT(camera->transform().position().z, -1.0f);
   EXPECT_NEAR(rig->current_distance(), rig->distance, 1e-4f);
+  // It looks along the line to the pivot turned view_raise degrees up: the rabbit sits low in the
+  // frame, straight ahead.
   const Vec3 to_pivot = glm::normalize(rig->pivot() - camera->transform().position());
-  EXPECT_GT(glm::dot(to_pivot, camera->transform().forward()), 0.999f);
+  const Vec3 forward = camera->transform().forward();
+  EXPECT_NEAR(glm::degrees(std::acos(std::clamp(glm::dot(to_pivot, forward), -1.0f, 1.0f))), rig->view_raise, 0.05f);
+  EXPECT_GT(forward.y, to_pivot.y);
+  EXPECT_NEAR(forward.x, 0.0f, 1e-4f);
 }
 
 TEST_F(PlayCamera, AMouseTurnChangesTheYawAndTheStickThenMovesTheRabbitTheNewWay) {
@@ -101,8 +107,13 @@ TEST_F(PlayCamera, AWallBetweenCameraAndRabbitPullsTheCameraInFrontOfItUntilItIs
   EXPECT_GT(camera->transform().position().z, wall_front) << "the camera is behind (or inside) the wall";
   EXPECT_LT(rig->current_distance(), rig->distance - 1.0f);
   // Still facing the rabbit.
+  // It looks along the line to the pivot turned view_raise degrees up: the rabbit sits low in the
+  // frame, straight ahead.
   const Vec3 to_pivot = glm::normalize(rig->pivot() - camera->transform().position());
-  EXPECT_GT(glm::dot(to_pivot, camera->transform().forward()), 0.999f);
+  const Vec3 forward = camera->transform().forward();
+  EXPECT_NEAR(glm::degrees(std::acos(std::clamp(glm::dot(to_pivot, forward), -1.0f, 1.0f))), rig->view_raise, 0.05f);
+  EXPECT_GT(forward.y, to_pivot.y);
+  EXPECT_NEAR(forward.x, 0.0f, 1e-4f);
 
   // A companion walking through the line does not pull it in.
   hv::GameObject& friend_rabbit = spawn("Companion", {0.0f, 0.5f, -1.0f});
