@@ -4,7 +4,7 @@
 #include "ads/personlized_ad_video.hpp"
 #include "ads/personlized_rewarded.hpp"
 #include "engine/core/log.hpp"
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 constexpr std::int32_t k_score_per_video = 10;

@@ -7,7 +7,7 @@
 
 #include "app/game_host.hpp"
 #include "engine/core/log.hpp"
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

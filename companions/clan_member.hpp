@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "actors/fighter.hpp"
+#include "actors/ray_hit.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
@@ -13,14 +15,13 @@
 #include "engine/core/routine.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/ui/image.hpp"
-#include "rabbit/ray_hit.hpp"
 
 namespace companions {
 template <class F>
 struct FollowerConduct;
 }  // namespace companions
 
-class Clan_Member final : public hv::Behaviour {
+class Clan_Member final : public hv::Behaviour, public actors::Fighter {
   // The fields keep the order the scenes and the other followers share; the private ones sit in it.
   hv::Ref<hv::GameObject> Player;  // the object tagged "Player", found at start
 
@@ -95,6 +96,10 @@ public:
   hv::Routine Waitforfire();
   /// `IsWith_Player` <- anim (bound to the scene's follow and stay controls).
   void with_player(bool anim);
+
+  actors::Kind fighter_kind() const override { return actors::Kind::clan_member; }
+  void take_hit(float damage) override { Power(damage); }
+  hv::Image* hit_bar() const override { return Phealthbar.get(); }
 
   static void describe(hv::Describer<Clan_Member>& d);
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "actors/ray_hit.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
@@ -13,7 +14,6 @@
 #include "engine/core/routine.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/ui/image.hpp"
-#include "rabbit/ray_hit.hpp"
 
 namespace companions {
 template <class F>

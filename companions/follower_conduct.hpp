@@ -5,17 +5,17 @@
 
 #include <string_view>
 
+#include "actors/beaten.hpp"
+#include "actors/fight.hpp"
+#include "actors/health.hpp"
+#include "actors/turning.hpp"
 #include "companions/clan_member.hpp"
 #include "companions/escort_partner.hpp"
 #include "companions/follower_steps.hpp"
 #include "companions/health_fields.hpp"
 #include "companions/partner.hpp"
-#include "enemies/beaten.hpp"
-#include "enemies/fight.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/core/world.hpp"
-#include "rabbit/health.hpp"
-#include "rabbit/turning.hpp"
 
 namespace companions {
 

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "actors/damage_manager.hpp"
+#include "actors/ray_hit.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
@@ -11,8 +13,6 @@
 #include "engine/core/world.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "rabbit/damage_manager.hpp"
-#include "rabbit/ray_hit.hpp"
 
 namespace companions {
 

@@ -1,9 +1,8 @@
 #include "companions/partner.hpp"
 
+#include "actors/health.hpp"
+#include "actors/fighter.hpp"
 #include "companions/follower_conduct.hpp"
-#include "enemies/enemy.hpp"
-#include "enemies/kitten_enemy.hpp"
-#include "rabbit/health.hpp"
 
 using PartnerConduct = companions::FollowerConduct<Partner>;
 
@@ -22,21 +21,21 @@ void Partner::scan() {
 
     // A tagged object without the behaviour its tag promises is still a foe, but takes no damage.
     if (hit->compare_tag("enemy")) {
-      Enemy* foe = hit->get_component<Enemy>();
-      if (foe != nullptr) foe->Power(k_scan_damage);
+      actors::Fighter* foe = actors::fighter_of(*hit, actors::Kind::melee_enemy);
+      if (foe != nullptr) foe->take_hit(k_scan_damage);
       if (enemy.is_null()) enemy = hit;
       attack_enemy = true;
       set_anim("attack", true);
-      if (foe != nullptr && health::at_or_below_double(health::fill_of(foe->health_bar.get()), k_foe_death_fill))
+      if (foe != nullptr && health::at_or_below_double(health::fill_of(foe->hit_bar()), k_foe_death_fill))
         companions::die(*hit);
     }
     if (hit->compare_tag("Snake")) {
-      kitten_enemy* snake = hit->get_component<kitten_enemy>();
-      if (snake != nullptr) snake->power(k_scan_damage);
+      actors::Fighter* snake = actors::fighter_of(*hit, actors::Kind::snake);
+      if (snake != nullptr) snake->take_hit(k_scan_damage);
       if (enemy.is_null()) enemy = hit;
       attack_enemy = true;
       set_anim("attack", true);
-      if (snake != nullptr && health::at_or_below_double(health::fill_of(snake->healthbar.get()), k_foe_death_fill))
+      if (snake != nullptr && health::at_or_below_double(health::fill_of(snake->hit_bar()), k_foe_death_fill))
         companions::die(*hit);
     } else {
       // Anything but a snake, a melee enemy included, ends the engagement this ray began.
@@ -52,12 +51,12 @@ void Partner::Attack_() {
   PartnerConduct::begin_attack(*this);
   // The bite lands on snakes only; a melee enemy held from an earlier sweep takes none of it.
   hv::GameObject* target = enemy.get();
-  kitten_enemy* snake = target != nullptr ? target->get_component<kitten_enemy>() : nullptr;
+  actors::Fighter* snake = target != nullptr ? actors::fighter_of(*target, actors::Kind::snake) : nullptr;
   if (Fire_Rate) {
-    if (snake != nullptr) snake->power(Attack_power);
+    if (snake != nullptr) snake->take_hit(Attack_power);
     PartnerConduct::start_cooldown(*this);
   }
-  if (snake != nullptr && health::at_or_below_double(health::fill_of(snake->healthbar.get()), k_drop_fill)) {
+  if (snake != nullptr && health::at_or_below_double(health::fill_of(snake->hit_bar()), k_drop_fill)) {
     enemy = nullptr;
     attack_enemy = false;
   }

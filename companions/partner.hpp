@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "actors/fighter.hpp"
+#include "actors/ray_hit.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
@@ -15,14 +17,13 @@
 #include "engine/core/routine.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/ui/image.hpp"
-#include "rabbit/ray_hit.hpp"
 
 namespace companions {
 template <class F>
 struct FollowerConduct;
 }  // namespace companions
 
-class Partner final : public hv::Behaviour {
+class Partner final : public hv::Behaviour, public actors::Fighter, public actors::Follower {
   // The fields keep the order the scenes and the other followers share; the two private ones sit in it.
   hv::Ref<hv::GameObject> Player;  // the object tagged "Player", found at start
 
@@ -102,6 +103,12 @@ public:
   void Idle_Ant();
   /// Cooldown: after k_cooldown seconds `Fire_Rate` is true again.
   hv::Routine Waitforfire();
+
+  actors::Kind fighter_kind() const override { return actors::Kind::partner; }
+  void take_hit(float damage) override { Power(damage); }
+  hv::Image* hit_bar() const override { return Phealthbar.get(); }
+  void set_with_player(bool with) override { IsWith_Player = with; }
+  bool with_player() const override { return IsWith_Player; }
 
   static void describe(hv::Describer<Partner>& d);
 

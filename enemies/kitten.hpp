@@ -9,13 +9,15 @@
 
 #include <vector>
 
+#include "actors/fighter.hpp"
+#include "actors/health.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/ui/image.hpp"
 
-class kitten final : public hv::Behaviour {
+class kitten final : public hv::Behaviour, public actors::Fighter {
 public:
   /// The player's rabbit (the object tagged "Player", looked up at start).
   hv::Ref<hv::GameObject> player;
@@ -66,6 +68,11 @@ public:
   /// Lets the agent move, sets "walk" true and "attack" false, turns towards the rabbit and sends
   /// the agent there (a missing agent or rabbit skips its part).
   void Chase();
+
+  actors::Kind fighter_kind() const override { return actors::Kind::kitten; }
+  void take_hit(float damage) override { Power(damage); }
+  hv::Image* hit_bar() const override { return health_bar.get(); }
+  bool beaten_by_bar() const override { return health::at_or_below_double(health::fill_of(health_bar.get()), k_death_fill); }
 
   static void describe(hv::Describer<kitten>& d);
 

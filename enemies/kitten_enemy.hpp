@@ -14,20 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "actors/fighter.hpp"
+#include "actors/health.hpp"
+#include "actors/ray_hit.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/ui/image.hpp"
-#include "rabbit/ray_hit.hpp"
 
 namespace snake_detail {
 template <class S>
 struct Conduct;
 }  // namespace snake_detail
 
-class kitten_enemy final : public hv::Behaviour {
+class kitten_enemy final : public hv::Behaviour, public actors::Fighter {
 public:
   /// The snake's health bar; its fill (0..1) is the health everyone else tests.
   hv::Ref<hv::Image> healthbar;
@@ -111,6 +113,11 @@ public:
   void idle();
   /// The strike cooldown: waits the strike clip's length, then makes the strike ready.
   hv::Routine Waitforfire();
+
+  actors::Kind fighter_kind() const override { return actors::Kind::snake; }
+  void take_hit(float damage) override { power(damage); }
+  hv::Image* hit_bar() const override { return healthbar.get(); }
+  bool beaten_by_bar() const override { return health::at_or_below_single(health::fill_of(healthbar.get()), k_death_fill); }
 
   static void describe(hv::Describer<kitten_enemy>& d);
 

@@ -6,15 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "companions/partner.hpp"
+#include "actors/fight.hpp"
+#include "actors/fighter.hpp"
+#include "actors/health.hpp"
+#include "actors/turning.hpp"
 #include "enemies/enemy.hpp"
-#include "enemies/fight.hpp"
 #include "enemies/kitten.hpp"
 #include "engine/core/log.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
-#include "rabbit/health.hpp"
-#include "rabbit/player_scr.hpp"
-#include "rabbit/turning.hpp"
 
 namespace melee_detail {
 
@@ -86,18 +85,18 @@ struct Conduct {
     // The two tag tests are independent: a bite on the rabbit is followed by "attack" false from the
     // second, and the frame's chase and attack steps then decide the animation.
     if (victim.compare_tag(fight::k_player_tag)) {
-      if (auto* rabbit = victim.template get_component<player_scr>()) {
-        rabbit->power(R::bite_damage(e));
-        bitten(e, victim, rabbit->healthbar.get(), true);
+      if (auto* rabbit = actors::fighter_of(victim, actors::Kind::rabbit)) {
+        rabbit->take_hit(R::bite_damage(e));
+        bitten(e, victim, rabbit->hit_bar(), true);
       }
     } else {
       set_anim(e, "attack", false);
     }
 
     if (victim.compare_tag(fight::k_clan_member_tag)) {
-      if (auto* companion = victim.template get_component<Partner>()) {
-        companion->Power(R::bite_damage(e));
-        bitten(e, victim, companion->Phealthbar.get(), false);
+      if (auto* companion = actors::fighter_of(victim, actors::Kind::partner)) {
+        companion->take_hit(R::bite_damage(e));
+        bitten(e, victim, companion->hit_bar(), false);
       }
     } else {
       set_anim(e, "attack", false);

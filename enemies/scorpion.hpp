@@ -8,20 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "actors/fighter.hpp"
+#include "actors/health.hpp"
+#include "actors/ray_hit.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/ui/image.hpp"
-#include "rabbit/ray_hit.hpp"
 
 namespace snake_detail {
 template <class S>
 struct Conduct;
 }  // namespace snake_detail
 
-class Scorpion final : public hv::Behaviour {
+class Scorpion final : public hv::Behaviour, public actors::Fighter {
 public:
   /// The scorpion's health bar; its fill (0..1) is the health everyone else tests.
   hv::Ref<hv::Image> healthbar;
@@ -104,6 +106,11 @@ public:
   void idle();
   /// The strike cooldown: waits the strike clip's length, then makes the strike ready.
   hv::Routine Waitforfire();
+
+  actors::Kind fighter_kind() const override { return actors::Kind::scorpion; }
+  void take_hit(float damage) override { power(damage); }
+  hv::Image* hit_bar() const override { return healthbar.get(); }
+  bool beaten_by_bar() const override { return health::at_or_below_double(health::fill_of(healthbar.get()), k_death_fill); }
 
   static void describe(hv::Describer<Scorpion>& d);
 

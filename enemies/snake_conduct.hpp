@@ -5,16 +5,14 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "companions/clan_member.hpp"
-#include "companions/partner.hpp"
-#include "enemies/fight.hpp"
+#include "actors/fight.hpp"
+#include "actors/fighter.hpp"
+#include "actors/health.hpp"
+#include "actors/turning.hpp"
 #include "enemies/kitten_enemy.hpp"
 #include "enemies/scorpion.hpp"
 #include "engine/anim/animation.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
-#include "rabbit/health.hpp"
-#include "rabbit/player_scr.hpp"
-#include "rabbit/turning.hpp"
 
 namespace snake_detail {
 
@@ -23,8 +21,8 @@ struct Rules;
 
 template <>
 struct Rules<kitten_enemy> {
-  /// The companion struck and watched while hunting.
-  using Companion = Partner;
+  /// The companion struck and watched while hunting (a Partner).
+  static constexpr actors::Kind k_companion = actors::Kind::partner;
   /// Scanners turn only while not hunting, just before their ray.
   static constexpr bool turns_every_frame = false;
   static constexpr bool scans_for_rabbit = true;
@@ -35,7 +33,7 @@ struct Rules<kitten_enemy> {
 
 template <>
 struct Rules<Scorpion> {
-  using Companion = Clan_Member;
+  static constexpr actors::Kind k_companion = actors::Kind::clan_member;
   static constexpr bool turns_every_frame = true;
   static constexpr bool scans_for_rabbit = false;
   static constexpr bool strike_ray_hits_companion = false;
@@ -177,19 +175,19 @@ struct Conduct {
       cross_fade(s, s.attackanimation, S::k_hunt_strike_fade);
       turn_to(s, *target);
       if (s.firerate) {
-        if (auto* companion = target->template get_component<typename R::Companion>()) {
-          companion->Power(s.attack_power);
-        } else if (auto* rabbit = target->template get_component<player_scr>()) {
-          rabbit->power(s.attack_power);
+        if (auto* companion = actors::fighter_of(*target, R::k_companion)) {
+          companion->take_hit(s.attack_power);
+        } else if (auto* rabbit = actors::fighter_of(*target, actors::Kind::rabbit)) {
+          rabbit->take_hit(s.attack_power);
         } else {
           return;  // nothing here takes a strike
         }
         start_cooldown(s);
       }
     }
-    auto* companion = target->template get_component<typename R::Companion>();
+    auto* companion = actors::fighter_of(*target, R::k_companion);
     const bool nearly_dead = companion != nullptr &&
-                             health::at_or_below_double(health::fill_of(companion->Phealthbar.get()), S::k_give_up_fill);
+                             health::at_or_below_double(health::fill_of(companion->hit_bar()), S::k_give_up_fill);
     if (nearly_dead || s.Enemy.is_null()) drop_target(s);
   }
 
@@ -214,15 +212,15 @@ struct Conduct {
     if (!did_hit) return;
     hv::GameObject& victim = *h.object;
     if (victim.compare_tag(fight::k_player_tag) && s.firerate) {
-      if (auto* rabbit = victim.template get_component<player_scr>()) {
-        rabbit->power(s.attack_power);
+      if (auto* rabbit = actors::fighter_of(victim, actors::Kind::rabbit)) {
+        rabbit->take_hit(s.attack_power);
         start_cooldown(s);
       }
     }
     if constexpr (R::strike_ray_hits_companion) {
       if (victim.compare_tag(fight::k_clan_member_tag) && s.firerate) {
-        if (auto* companion = victim.template get_component<Partner>()) {
-          companion->Power(s.attack_power);
+        if (auto* companion = actors::fighter_of(victim, actors::Kind::partner)) {
+          companion->take_hit(s.attack_power);
           start_cooldown(s);
         }
       }

@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "actors/health.hpp"
 #include "companions/partner.hpp"
 #include "enemies/enemy.hpp"
 #include "enemies/kitten_enemy.hpp"
@@ -9,10 +10,9 @@
 #include "engine/core/world.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/physics/collider.hpp"
-#include "levelflow/keys.hpp"
 #include "levelflow/play_code.hpp"
-#include "rabbit/health.hpp"
 #include "rabbit/player_scr.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 
@@ -600,7 +600,16 @@ void open_fail_screen(hv::World& world) {
   if (auto* screens = world.find_object_of_type<Play_code>()) screens->number = k_fail_screen;
 }
 
+void shelter_reached(hv::World& world) {
+  if (auto* levels = world.find_object_of_type<Levels_Rabit>())
+    if (levels->Level_Counter == 0) levels->Level_Counter = 1;
+}
+
 }  // namespace levelflow
+
+void Levels_Rabit::lose_level() { levelflow::open_fail_screen(world()); }
+
+void Levels_Rabit::shelter_reached() { levelflow::shelter_reached(world()); }
 
 void Levels_Rabit::describe(hv::Describer<Levels_Rabit>& d) {
   d.field("Player", &Levels_Rabit::Player);

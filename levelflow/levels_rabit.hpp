@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "actors/level_requests.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
@@ -29,7 +30,7 @@ class World;
 class Play_code;
 class player_scr;
 
-class Levels_Rabit final : public hv::Behaviour {
+class Levels_Rabit final : public hv::Behaviour, public actors::LevelRequests {
 public:
   hv::Ref<hv::GameObject> Player;  ///< The player's rabbit (player_scr, capsule collider).
   hv::Ref<hv::Text> textbox;       ///< Objective text, shown on the objective-message screen.
@@ -113,6 +114,10 @@ public:
   /// The clear has begun in this scene: its empty or level-clear screen has opened.
   bool clearing() const { return m_outcome == Outcome::cleared; }
 
+  /// The actors' requests (see actors/level_requests.hpp), answered for the scene as levelflow:: does.
+  void lose_level() override;
+  void shelter_reached() override;
+
   static void describe(hv::Describer<Levels_Rabit>& d);
 
 private:
@@ -173,5 +178,9 @@ namespace levelflow {
 /// (refused once the clear has begun), or, in a scene without one, straight to the fail screen of
 /// the screen controller. Nothing when the scene has neither.
 void open_fail_screen(hv::World& world);
+
+/// The rabbit at the shelter: the scene's level script moves from step 0 to step 1; a late report
+/// must not rewind a level that has moved on (and pay its clear twice). Nothing without a script.
+void shelter_reached(hv::World& world);
 
 }  // namespace levelflow

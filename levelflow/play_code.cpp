@@ -1,8 +1,8 @@
 #include "levelflow/play_code.hpp"
 
 #include "engine/render/mesh_renderer.hpp"
-#include "levelflow/keys.hpp"
 #include "levelflow/levels_rabit.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 constexpr int k_menu_scene = 0;
@@ -21,6 +21,10 @@ void Play_code::awake() {
     if (auto* renderer = player->get_component<hv::MeshRenderer>()) renderer->set_material(Selected[i].get());
   }
 }
+
+void Play_code::lose_level() { levelflow::open_fail_screen(world()); }
+
+void Play_code::shelter_reached() { levelflow::shelter_reached(world()); }
 
 void Play_code::start() {
   timeRemaining = 180.0f;

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "actors/level_requests.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/material.hpp"
@@ -16,7 +17,7 @@
 
 class Levels_Rabit;
 
-class Play_code final : public hv::Behaviour {
+class Play_code final : public hv::Behaviour, public actors::LevelRequests {
 public:
   hv::Ref<hv::GameObject> Player;
   int rabittcount = 0;
@@ -45,6 +46,10 @@ public:
   void exit_screen();
   /// Steps "level" back by one and reloads: on the level-clear screen this replays the level just cleared.
   void clear_restart();
+
+  /// The actors' requests, answered for the scene as levelflow:: does (a scene may have screens and no script).
+  void lose_level() override;
+  void shelter_reached() override;
 
   static void describe(hv::Describer<Play_code>& d);
 

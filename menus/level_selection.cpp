@@ -1,6 +1,6 @@
 #include "menus/level_selection.hpp"
 
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 
 void Level_selection::start() {
   const int reached = keys::read(world().store(), keys::current_level);

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "engine/core/log.hpp"
-#include "levelflow/keys.hpp"
 #include "menus/store_link.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

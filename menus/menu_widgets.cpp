@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 
 void Turntable::update() {
   transform().rotate(hv::k_up, degrees_per_second * world().time().delta_time(), hv::Space::world);

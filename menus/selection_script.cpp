@@ -4,7 +4,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/ui/button.hpp"
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

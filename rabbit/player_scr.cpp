@@ -1,20 +1,16 @@
 #include "rabbit/player_scr.hpp"
 
 #include <algorithm>
-#include <type_traits>
 
-#include "companions/partner.hpp"
-#include "enemies/enemy.hpp"
-#include "enemies/kitten_enemy.hpp"
+#include "actors/damage_manager.hpp"
+#include "actors/health.hpp"
+#include "actors/level_requests.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigidbody.hpp"
-#include "levelflow/keys.hpp"
-#include "levelflow/levels_rabit.hpp"
-#include "rabbit/damage_manager.hpp"
-#include "rabbit/health.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 
@@ -141,8 +137,7 @@ void player_scr::on_trigger_stay(hv::Collider& other) {
 
 void player_scr::report_shelter(hv::GameObject& shelter) {
   // Only from step 0: a late overlap must not rewind a level that has moved on (and pay its clear twice).
-  if (auto* levels = world().find_object_of_type<Levels_Rabit>())
-    if (levels->Level_Counter == 0) levels->Level_Counter = 1;
+  actors::report_shelter(world());
   shelter.set_tag(hv::k_untagged);
 }
 
@@ -252,35 +247,28 @@ void player_scr::show_feedback() {
   }
   hv::GameObject* sign = follow_sign.get();
   const hv::GameObject* companion = m_companion.get();
-  const Partner* buddy = companion != nullptr ? companion->get_component<Partner>() : nullptr;
+  const actors::Follower* buddy = companion != nullptr ? companion->get_component<actors::Follower>() : nullptr;
   if (sign != nullptr) {
     const bool on = buddy != nullptr && companion->active_in_hierarchy();
     sign->set_active(on);
     if (on) {
       sign->transform().set_position(companion->transform().position() + hv::k_up * k_sign_height);
       if (hv::Text* label = follow_label.get()) {
-        const std::string_view text = buddy->IsWith_Player ? "Following" : "Staying";
+        const std::string_view text = buddy->with_player() ? "Following" : "Staying";
         if (label->text() != text) label->set_text(text);
       }
     }
   }
 }
 
-template <class Victim>
-void player_scr::bite(const hv::RaycastHit& h, std::string_view tag) {
+void player_scr::bite(const hv::RaycastHit& h, std::string_view tag, actors::Kind kind) {
   hv::log_debug("snakew");
   if (!h.object->compare_tag(tag)) return;
   // A tagged object without the behaviour the tag promises takes no damage.
-  Victim* victim = h.object->get_component<Victim>();
+  actors::Fighter* victim = actors::fighter_of(*h.object, kind);
   if (victim == nullptr) return;
-  const hv::Image* bar = nullptr;
-  if constexpr (std::is_same_v<Victim, Enemy>) {
-    victim->Power(k_bite_damage);
-    bar = victim->health_bar.get();
-  } else {
-    victim->power(k_bite_damage);
-    bar = victim->healthbar.get();
-  }
+  victim->take_hit(k_bite_damage);
+  const hv::Image* bar = victim->hit_bar();
   play(attacking);
   m_bit_something = true;
   flash(*h.object);
@@ -302,10 +290,10 @@ void player_scr::Attack() {
     hv::RaycastHit h;
     bool did_hit = physics->raycast(ray->transform().position(), ray->transform().forward(), k_bite_reach, h);
     hitt.assign(did_hit, h);
-    if (did_hit) bite<Enemy>(h, "enemy");
+    if (did_hit) bite(h, "enemy", actors::Kind::melee_enemy);
     did_hit = physics->raycast(ray->transform().position(), ray->transform().forward(), k_bite_reach, h);
     hitt.assign(did_hit, h);
-    if (did_hit) bite<kitten_enemy>(h, "Snake");
+    if (did_hit) bite(h, "Snake", actors::Kind::snake);
   }
   if (!m_bit_something) play(missing);
 }
@@ -333,17 +321,17 @@ void player_scr::Eat_off() {
 }
 
 void player_scr::follow() {
-  auto* companion = world().find_object_of_type<Partner>();
+  auto* companion = world().find_object_of_type<actors::Follower>();
   if (companion == nullptr) return;
-  companion->IsWith_Player = true;
-  m_companion = &companion->game_object();
+  companion->set_with_player(true);
+  m_companion = &dynamic_cast<hv::Component&>(*companion).game_object();
   show(partner_particle, false);
 }
 
 void player_scr::unfollow() {
-  if (auto* companion = world().find_object_of_type<Partner>()) {
-    companion->IsWith_Player = false;
-    m_companion = &companion->game_object();
+  if (auto* companion = world().find_object_of_type<actors::Follower>()) {
+    companion->set_with_player(false);
+    m_companion = &dynamic_cast<hv::Component&>(*companion).game_object();
   }
 }
 

@@ -4,7 +4,7 @@
 //
 // Two measures of health live side by side: `health` / `maxhealth`, used only by `power`, and the
 // fill of `healthbar`, which the level script, the enemies and eating read and write. Eating adds
-// to the fill only; the next hit starts from the fill (see rabbit/health.hpp), so what was eaten is kept.
+// to the fill only; the next hit starts from the fill (see actors/health.hpp), so what was eaten is kept.
 //
 // The scene binds the public operations to the on-screen controls; enemies call `power`.
 //
@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "actors/fighter.hpp"
+#include "actors/ray_hit.hpp"
 #include "engine/anim/animation.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio_source.hpp"
@@ -30,9 +32,8 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
-#include "rabbit/ray_hit.hpp"
 
-class player_scr final : public hv::Behaviour {
+class player_scr final : public hv::Behaviour, public actors::Fighter {
 public:
   hv::Ref<hv::GameObject> slot;           ///< Carry point on the rabbit (world scale 1).
   hv::Ref<hv::GameObject> object_picked;  ///< The item being carried; null when nothing is.
@@ -113,14 +114,18 @@ public:
   void Pickup_btn();
   void Eat_on();
   void Eat_off();
-  /// Tells the scene's first active Partner to follow; nothing when there is none.
+  /// Tells the scene's first active follower (a Partner) to follow; nothing when there is none.
   void follow();
-  /// Tells the scene's first active Partner to stay; nothing when there is none.
+  /// Tells the scene's first active follower (a Partner) to stay; nothing when there is none.
   void unfollow();
   /// Carries `item` in the mouth: under `slot`, collider off, kinematic, no gravity.
   void pickobj(hv::GameObject* item);
   /// Lets `item` go where it is: back to the scene root with its collider and physics on.
   void pickobj_(hv::GameObject* item);
+
+  actors::Kind fighter_kind() const override { return actors::Kind::rabbit; }
+  void take_hit(float damage) override { power(damage); }
+  hv::Image* hit_bar() const override { return healthbar.get(); }
 
   static void describe(hv::Describer<player_scr>& d);
 
@@ -154,6 +159,5 @@ private:
   void end_flash();
   void show_feedback();
   void add_to_fill(float amount);
-  template <class Victim>
-  void bite(const hv::RaycastHit& h, std::string_view tag);
+  void bite(const hv::RaycastHit& h, std::string_view tag, actors::Kind kind);
 };

@@ -1,7 +1,7 @@
 #include "rabbit/register.hpp"
 
+#include "actors/damage_manager.hpp"
 #include "engine/core/reflect.hpp"
-#include "rabbit/damage_manager.hpp"
 #include "rabbit/player_scr.hpp"
 #include "rabbit/rabbit_rig.hpp"
 #include "rabbit/third_person_character.hpp"

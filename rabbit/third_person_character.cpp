@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "actors/health.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "rabbit/health.hpp"
 
 void ThirdPersonCharacter::start() {
   hv::GameObject& self = game_object();

@@ -22,7 +22,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/register.hpp"
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 
 namespace ads_test {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "actors/damage_manager.hpp"
 #include "companions/clan_member.hpp"
 #include "companions/escort_partner.hpp"
 #include "companions/partner.hpp"
@@ -38,7 +39,6 @@
 #include "engine/ui/register.hpp"
 #include "levelflow/play_code.hpp"
 #include "levelflow/register.hpp"
-#include "rabbit/damage_manager.hpp"
 #include "rabbit/register.hpp"
 
 namespace follower_test {

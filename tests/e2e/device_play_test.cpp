@@ -15,7 +15,7 @@
 #include "engine/input/key.hpp"
 #include "engine/ui/detail/layout.hpp"
 #include "engine/ui/text.hpp"
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 #include "support/host_settings.hpp"
 
 namespace {

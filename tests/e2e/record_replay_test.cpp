@@ -22,7 +22,7 @@
 #include "engine/store/store.hpp"
 #include "engine/ui/detail/layout.hpp"
 #include "engine/ui/ui_system.hpp"
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 #include "support/host_settings.hpp"
 #include "support/process.hpp"
 

@@ -6,8 +6,8 @@
 
 #include "app/ad_overlay.hpp"
 #include "engine/input/input.hpp"
-#include "levelflow/keys.hpp"
 #include "levelflow/play_code.hpp"
+#include "savekeys/keys.hpp"
 #include "window_fixture.hpp"
 
 namespace window_test {

@@ -12,8 +12,8 @@
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
-#include "levelflow/keys.hpp"
 #include "levelflow/play_code.hpp"
+#include "savekeys/keys.hpp"
 #include "window_fixture.hpp"
 
 namespace window_test {

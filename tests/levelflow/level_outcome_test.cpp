@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "enemies/fight.hpp"
+#include "actors/fight.hpp"
 #include "level_scene.hpp"
 
 namespace {

@@ -30,12 +30,12 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/register.hpp"
 #include "engine/ui/text.hpp"
-#include "levelflow/keys.hpp"
 #include "levelflow/levels_rabit.hpp"
 #include "levelflow/play_code.hpp"
 #include "levelflow/register.hpp"
 #include "rabbit/player_scr.hpp"
 #include "rabbit/register.hpp"
+#include "savekeys/keys.hpp"
 
 namespace level_test {
 

@@ -19,8 +19,8 @@
 #include "engine/core/log.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/world.hpp"
-#include "levelflow/keys.hpp"
 #include "levelflow/play_code.hpp"
+#include "savekeys/keys.hpp"
 #include "support/host_settings.hpp"
 
 namespace {

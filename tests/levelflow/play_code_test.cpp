@@ -8,9 +8,9 @@
 #include "engine/render/register.hpp"
 #include "engine/ui/register.hpp"
 #include "engine/ui/text.hpp"
-#include "levelflow/keys.hpp"
 #include "levelflow/play_code.hpp"
 #include "levelflow/register.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "engine/core/services.hpp"
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "engine/ui/button.hpp"
-#include "levelflow/keys.hpp"
 #include "menus/level_selection.hpp"
 #include "menus_fixture.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

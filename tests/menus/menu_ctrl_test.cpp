@@ -9,9 +9,9 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/slider.hpp"
-#include "levelflow/keys.hpp"
 #include "menus/menu_ctrl.hpp"
 #include "menus_fixture.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

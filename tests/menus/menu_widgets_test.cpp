@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/button.hpp"
-#include "levelflow/keys.hpp"
 #include "menus/menu_widgets.hpp"
 #include "menus_fixture.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

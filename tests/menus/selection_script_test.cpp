@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/ui/button.hpp"
-#include "levelflow/keys.hpp"
 #include "menus/selection_script.hpp"
 #include "menus_fixture.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "actors/health.hpp"
 #include "companions/clan_member.hpp"
 #include "companions/escort_partner.hpp"
 #include "companions/partner.hpp"
@@ -11,7 +12,6 @@
 #include "enemies/kitten.hpp"
 #include "enemies/kitten_enemy.hpp"
 #include "enemies/scorpion.hpp"
-#include "rabbit/health.hpp"
 #include "rabbit_fixture.hpp"
 
 namespace {

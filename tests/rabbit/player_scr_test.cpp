@@ -8,9 +8,9 @@
 #include "companions/partner.hpp"
 #include "enemies/enemy.hpp"
 #include "enemies/kitten_enemy.hpp"
-#include "levelflow/keys.hpp"
 #include "levelflow/levels_rabit.hpp"
 #include "rabbit_fixture.hpp"
+#include "savekeys/keys.hpp"
 
 namespace {
 

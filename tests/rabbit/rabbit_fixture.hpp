@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "actors/damage_manager.hpp"
 #include "companions/register.hpp"
 #include "enemies/register.hpp"
 #include "engine/anim/animation_system.hpp"
@@ -31,7 +32,6 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/register.hpp"
 #include "levelflow/register.hpp"
-#include "rabbit/damage_manager.hpp"
 #include "rabbit/player_scr.hpp"
 #include "rabbit/register.hpp"
 #include "rabbit/third_person_character.hpp"

@@ -1,4 +1,4 @@
-#include "rabbit/health.hpp"
+#include "actors/health.hpp"
 
 #include "engine/core/log.hpp"
 #include "engine/core/math.hpp"

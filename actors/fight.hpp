@@ -1,17 +1,17 @@
 #pragma once
-// What the enemies share when they reach into the scene: the tags they test, the fail screen, the
+// What the fighters share when they reach into the scene: the tags they test, the fail screen, the
 // death swap and the scanner ray. Every look-up tolerates what a scene may lack (no physics
 // world, no screen controller, no ragdoll), so a missing piece skips its step.
 
 #include <string_view>
 
+#include "actors/damage_manager.hpp"
+#include "actors/level_requests.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "levelflow/levels_rabit.hpp"
-#include "rabbit/damage_manager.hpp"
 
 namespace fight {
 
@@ -22,7 +22,7 @@ inline constexpr int k_fail_screen = 3;
 
 /// Loses the level: the fail screen opens unless the level's clear has begun (the first outcome
 /// wins); nothing when the scene has no screen controller.
-inline void open_fail_screen(hv::World& world) { levelflow::open_fail_screen(world); }
+inline void open_fail_screen(hv::World& world) { actors::request_fail(world); }
 
 /// Swaps `actor` for its ragdoll (entry 0); nothing when it carries no DamageManager.
 inline void ragdoll(hv::GameObject& actor) {

@@ -1,4 +1,4 @@
-#include "levelflow/keys.hpp"
+#include "savekeys/keys.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "rabbit/damage_manager.hpp"
+#include "actors/damage_manager.hpp"
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
