@@ -62,7 +62,7 @@ assets: $(CREATURE_SCRIPTS:.py=.glb)
 assets/%.glb: assets/%.py assets/creature_kit.py
 	@command -v blender >/dev/null || { echo "make assets needs Blender: apt-get install blender python3-numpy"; exit 1; }
 	blender -b --factory-startup -t 1 --python-exit-code 1 --python $< > $@.log 2>&1 || { cat $@.log; rm -f $@.log; exit 1; }
-	@grep -v "^WARN (bpy.rna)\|INFO:\|^Blender\|^Read prefs\|^$$" $@.log; rm -f $@.log
+	@grep -v "^WARN (bpy.rna)\|INFO:\|Draco\|^Blender\|^Read prefs\|^$$" $@.log; rm -f $@.log
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)

@@ -70,7 +70,7 @@ class Body:
 
     def lathe(self, profile, segments, at, size, bone, color, rot=(0, 0, 0)):
         """Sweeps `profile` round y (poles where the radius is 0), scales by `size`, turns by `rot`, moves to `at`."""
-        basis = euler(rot)
+        basis = rot if isinstance(rot, Matrix) else euler(rot)
         s = Vector(size)
         centre = Vector(at)
         rows = []
@@ -115,6 +115,13 @@ class Body:
         segments, rings = ((6, 2), (10, 3), (14, 4))[detail]
         d = max(size[0], size[2])
         self.lathe(lathe_capsule(rings, size[1] / d), segments, at, (size[0], d, size[2]), bone, color, rot)
+
+    def limb(self, a, b, diameter, bone, color, detail=0):
+        """A capsule from point a to point b (its ends round over them)."""
+        a, b = Vector(a), Vector(b)
+        d = b - a
+        basis = Vector((0.0, 1.0, 0.0)).rotation_difference(d.normalized()).to_matrix()
+        self.capsule(tuple((a + b) * 0.5), (diameter, d.length + diameter, diameter), bone, color, basis, detail)
 
     def cone(self, at, size, bone, color, rot=(0, 0, 0), segments=10):
         self.lathe(lathe_cone(), segments, at, size, bone, color, rot)
@@ -359,3 +366,120 @@ def pulse(t, start, peak, end):
     if t < peak:
         return ease((t - start) / (peak - start))
     return 1.0 - ease((t - peak) / (end - peak))
+
+
+# ---- Walkers: legs, gaits and the clips most creatures share ----
+
+class Leg:
+    """A leg bone. "pitch" legs hang down and swing fore and aft (mammals, birds); "sweep" legs
+    reach out sideways and sweep round the hip (insects, spiders). `phase` in cycles."""
+
+    def __init__(self, bone, side, phase, kind="pitch"):
+        self.bone = bone
+        self.side = side
+        self.phase = phase
+        self.kind = kind
+
+
+def step_legs(p, legs, t, seconds, swing, lift=0.12):
+    """One gait cycle every `seconds`: each leg swings by `swing` degrees and shortens by `lift`
+    (a fraction of its length) while it travels forward, so the feet on the ground carry the body."""
+    for leg in legs:
+        phi = cycle(t, seconds, leg.phase)
+        a = swing * math.sin(phi)
+        if leg.kind == "pitch":
+            p.turn(leg.bone, (a, 0.0, 0.0))
+        else:
+            p.turn(leg.bone, (0.0, leg.side * a, 0.0))
+        k = 1.0 - lift * max(0.0, -math.cos(phi))
+        p.grow(leg.bone, (k, k, k))
+
+
+class Walker:
+    """The shared clips of a legged creature, from a few numbers of its own."""
+
+    def __init__(self, legs, body="body", head="head", tail=(), swing=25.0, stride=(0.8, 0.5), lunge=0.2,
+                 attack="lunge", die="side", neck=None):
+        self.legs = legs
+        self.body = body
+        self.head = head
+        self.tail = tail
+        self.swing = swing
+        self.walk_seconds, self.run_seconds = stride
+        self.lunge = lunge
+        self.attack_style = attack
+        self.die_style = die
+        self.neck = neck
+
+    def idle(self, seconds):
+        def pose(t):
+            p = Pose()
+            phi = cycle(t, seconds)
+            p.turn(self.head, (-4.0 * math.sin(2.0 * phi), 16.0 * math.sin(phi), 0.0))
+            p.turn(self.body, (0.0, 0.0, 1.5 * math.sin(phi)))
+            for i, bone in enumerate(self.tail):
+                p.turn(bone, (0.0, 12.0 * math.sin(phi - 0.6 * i), 0.0))
+            return p
+        return Clip("idle", seconds, pose)
+
+    def walk(self, name, seconds, cycles, swing_scale=1.0):
+        def pose(t):
+            p = Pose()
+            step_legs(p, self.legs, t, seconds / cycles, self.swing * swing_scale)
+            phi = cycle(t, seconds / cycles)
+            p.turn(self.head, (3.0 * swing_scale * math.sin(2.0 * phi), 0.0, 0.0))
+            p.turn(self.body, (0.0, 2.0 * math.sin(phi), 0.0))
+            for i, bone in enumerate(self.tail):
+                p.turn(bone, (0.0, 10.0 * swing_scale * math.sin(phi - 0.7 * i), 0.0))
+            return p
+        return Clip(name, seconds, pose)
+
+    def attack(self, seconds, name="attack"):
+        def pose(t):
+            p = Pose()
+            k = pulse(t, 0.15 * seconds, 0.45 * seconds, 0.9 * seconds)
+            wind = pulse(t, 0.0, 0.15 * seconds, 0.45 * seconds)
+            p.move(self.body, (0.0, 0.0, self.lunge * 0.5 * k - 0.05 * wind))
+            if self.attack_style == "rear":
+                p.turn(self.body, (-25.0 * k, 0.0, 0.0))
+                for leg in self.legs[:2]:
+                    p.turn(leg.bone, (0.0, 0.0, -35.0 * leg.side * k))
+            elif self.attack_style == "sting":
+                for i, bone in enumerate(self.tail):
+                    p.turn(bone, (18.0 * k - 8.0 * wind, 0.0, 0.0))
+                p.turn(self.body, (6.0 * k, 0.0, 0.0))
+            else:
+                p.turn(self.body, (8.0 * k - 4.0 * wind, 0.0, 0.0))
+            p.move(self.head, (0.0, 0.0, self.lunge * 0.5 * k))
+            p.turn(self.head, (12.0 * k - 10.0 * wind, 0.0, 0.0))
+            return p
+        return Clip(name, seconds, pose)
+
+    def eat(self, seconds):
+        def pose(t):
+            p = Pose()
+            chew = math.sin(cycle(t, seconds / 4.0))
+            p.turn(self.body, (6.0, 0.0, 0.0))
+            if self.neck:
+                p.turn(self.neck, (35.0, 0.0, 0.0))
+            p.turn(self.head, (25.0 + 8.0 * chew, 0.0, 0.0))
+            return p
+        return Clip("eat", seconds, pose)
+
+    def die(self, seconds):
+        def pose(t):
+            p = Pose()
+            fall = ease((t - 0.1) / (0.55 * seconds))
+            if self.die_style == "flip":
+                p.turn(self.body, (0.0, 0.0, 175.0 * fall))
+                curl = ease((t - 0.3 * seconds) / (0.5 * seconds))
+                for leg in self.legs:
+                    if leg.kind == "sweep":
+                        p.turn(leg.bone, (0.0, 0.0, 40.0 * leg.side * curl))
+            else:
+                p.turn(self.body, (0.0, 0.0, 85.0 * fall))
+                for leg in self.legs:
+                    p.turn(leg.bone, (20.0 * fall * (1 if leg.phase else -1), 0.0, 0.0))
+            p.turn(self.head, (-15.0 * fall, 0.0, 0.0))
+            return p
+        return Clip("die", seconds, pose)
