@@ -58,6 +58,11 @@ fuzz:
 # Only this needs Blender (apt-get install blender python3-numpy); the build and the tests use the .glb files.
 CREATURE_SCRIPTS := $(filter-out assets/creature_kit.py,$(wildcard assets/*.py))
 assets: $(CREATURE_SCRIPTS:.py=.glb)
+# Variants built from another creature's script.
+assets/king_rabbit.glb assets/queen_rabbit.glb: assets/rabbit.py
+assets/queen_rabbit.glb: assets/king_rabbit.py
+assets/doe.glb: assets/deer.py
+assets/ant.glb: assets/soldier_ant.py
 
 assets/%.glb: assets/%.py assets/creature_kit.py
 	@command -v blender >/dev/null || { echo "make assets needs Blender: apt-get install blender python3-numpy"; exit 1; }

@@ -32,6 +32,7 @@ attr.layer_name = "Color"
 material.node_tree.links.new(attr.outputs["Color"], bsdf.inputs["Base Color"])
 bsdf.inputs["Roughness"].default_value = 0.8
 
+RENDER_FRAME = 200
 x = 0.0
 widths = []
 for item in items:
@@ -53,8 +54,11 @@ for item in items:
     assert action is not None, "%s has no clip %s" % (path, clip)
     for track in list(arm.animation_data.nla_tracks):
         arm.animation_data.nla_tracks.remove(track)
-    arm.animation_data.action = action
-    scene.frame_set(round(float(t) * scene.render.fps))
+    # One frame is rendered for all: each creature's clip is placed so that frame shows its own time.
+    track = arm.animation_data.nla_tracks.new()
+    track.strips.new(clip, RENDER_FRAME - round(float(t) * scene.render.fps), action)
+    arm.animation_data.action = None
+    scene.frame_set(RENDER_FRAME)
     bpy.context.view_layer.update()
     size = max(max(abs(v[0]) for v in m.bound_box) for m in meshes) * max(m.matrix_world.to_scale()[0] for m in meshes)
     width = max(0.8, 2.6 * size)

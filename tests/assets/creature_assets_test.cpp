@@ -72,6 +72,18 @@ const std::vector<Creature>& creatures() {
        "head", "abdomen", "leg_1r", {}, {{"attack", "head", 0.25f}}},
       {"assets/spider.glb", 12, 3500, {{"idle", 2.0f}, {"walk", 0.5f}, {"attack", 0.6f}, {"die", 1.5f}},
        "head", "abdomen", "leg_1r", {}, {{"attack", "head", 0.1f}}},
+      {"assets/king_rabbit.glb", 13, 2800,
+       {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.6f}, {"jump", 0.6f}, {"crouch", 1.0f}, {"eat", 1.2f}, {"bite", 0.7f},
+        {"attack", 0.7f}, {"die", 1.5f}},
+       "head", "tail", "fore_r", {{"walk", 0.04f}, {"run", 0.08f}}, {{"bite", "head", 0.12f}}},
+      {"assets/queen_rabbit.glb", 13, 2800,
+       {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.6f}, {"jump", 0.6f}, {"crouch", 1.0f}, {"eat", 1.2f}, {"bite", 0.7f},
+        {"attack", 0.7f}, {"die", 1.5f}},
+       "head", "tail", "fore_r", {{"walk", 0.04f}, {"run", 0.08f}}, {{"bite", "head", 0.12f}}},
+      {"assets/snake.glb", 6, 2500, {{"idle", 2.0f}, {"attack", 0.9f}, {"die", 1.5f}}, "head", "tail", "tail", {},
+       {{"attack", "head", 0.15f}}},
+      {"assets/scorpion.glb", 12, 3000, {{"idle", 2.0f}, {"walk", 0.6f}, {"attack", 0.8f}, {"die", 1.5f}},
+       "head", "tail_1", "leg_1r", {}, {{"attack", "tail_3", 0.1f}}},
   };
   return table;
 }
