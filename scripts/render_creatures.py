@@ -20,7 +20,7 @@ scene = bpy.context.scene
 scene.render.engine = "CYCLES"
 scene.cycles.samples = 24
 scene.cycles.use_denoising = False
-scene.render.resolution_x, scene.render.resolution_y = 1600, 600
+scene.render.resolution_x, scene.render.resolution_y = 1600, 400
 scene.render.fps = 30
 
 material = bpy.data.materials.new("VertexColour")
@@ -94,9 +94,9 @@ scene.collection.objects.link(cam)
 scene.camera = cam
 centre = x * 0.5
 cam.data.type = "ORTHO"
-cam.data.ortho_scale = max(x * 1.05, 2.0)
-cam.location = Vector((centre, -12.0, 5.5))
-direction = Vector((centre, 0.0, 0.35)) - cam.location
+cam.data.ortho_scale = max(x * 1.02, 2.0)
+cam.location = Vector((centre, -12.0, 4.0))
+direction = Vector((centre, 0.0, 0.6)) - cam.location
 cam.rotation_euler = direction.to_track_quat("-Z", "Y").to_euler()
 scene.render.filepath = out
 bpy.ops.render.render(write_still=True)
