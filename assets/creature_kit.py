@@ -483,3 +483,35 @@ class Walker:
             p.turn(self.head, (-15.0 * fall, 0.0, 0.0))
             return p
         return Clip("die", seconds, pose)
+
+    def hit(self, seconds):
+        """Struck: the body jolts back and up, the head recoils, then all settles."""
+        def pose(t):
+            p = Pose()
+            k = pulse(t, 0.0, 0.12 * seconds / 0.5, seconds)
+            p.move(self.body, (0.0, 0.0, -0.3 * self.lunge * k))
+            p.turn(self.body, (-10.0 * k, 0.0, 4.0 * k))
+            p.turn(self.head, (-18.0 * k, 0.0, 0.0))
+            return p
+        return Clip("hit", seconds, pose)
+
+    def turn(self, name, seconds, direction):
+        """Turning on the spot (the game turns the body): the legs step, the head leads the turn."""
+        def pose(t):
+            p = Pose()
+            step_legs(p, self.legs, t, seconds, self.swing * 0.6)
+            p.turn(self.head, (0.0, 25.0 * direction * math.sin(math.pi * t / seconds), 0.0))
+            p.turn(self.body, (0.0, 6.0 * direction * math.sin(math.pi * t / seconds), 0.0))
+            return p
+        return Clip(name, seconds, pose)
+
+    def launch(self, seconds):
+        """Thrown into the air (the game moves the body): legs flail, the body tips up."""
+        def pose(t):
+            p = Pose()
+            k = math.sin(math.pi * t / seconds)
+            step_legs(p, self.legs, t, seconds / 3.0, self.swing * 1.5, lift=0.3)
+            p.turn(self.body, (-25.0 * k, 0.0, 0.0))
+            p.turn(self.head, (-15.0 * k, 0.0, 0.0))
+            return p
+        return Clip("launch", seconds, pose, lambda t: 0.05 * math.sin(math.pi * t / seconds))

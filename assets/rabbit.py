@@ -163,6 +163,7 @@ def clips():
         kit.Clip("bite", 0.7, bite),
         kit.Clip("attack", 0.7, bite),
         kit.Clip("die", 1.5, die),
+        kit.Clip("down", 1.5, die),  # an escort knocked down lies as the dying do, and gets up by cross-fade
     ]
 
 

@@ -49,7 +49,7 @@ const std::vector<Creature>& creatures() {
   static const std::vector<Creature> table = {
       {"assets/rabbit.glb", 13, 2500,
        {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.6f}, {"jump", 0.6f}, {"crouch", 1.0f}, {"eat", 1.2f}, {"bite", 0.7f},
-        {"attack", 0.7f}, {"die", 1.5f}},
+        {"attack", 0.7f}, {"die", 1.5f}, {"down", 1.5f}},
        "head", "tail", "fore_r",
        {{"walk", 0.04f}, {"run", 0.08f}},
        {{"bite", "head", 0.12f}, {"attack", "head", 0.12f}}},
@@ -66,7 +66,8 @@ const std::vector<Creature>& creatures() {
       {"assets/turtle.glb", 8, 2500, {{"idle", 2.0f}, {"walk", 1.4f}, {"attack", 1.2f}, {"die", 1.5f}},
        "head", "tail", "fore_r", {}, {{"attack", "head", 0.2f}}},
       {"assets/ant.glb", 10, 3000,
-       {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.5f}, {"attack", 0.7f}, {"eat", 1.2f}, {"die", 1.5f}},
+       {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.5f}, {"attack", 0.7f}, {"eat", 1.2f}, {"hit", 0.5f},
+        {"turn_left", 0.6f}, {"turn_right", 0.6f}, {"launch", 0.9f}, {"die", 1.5f}},
        "head", "abdomen", "leg_1r", {}, {{"attack", "head", 0.15f}}},
       {"assets/soldier_ant.glb", 10, 3500, {{"idle", 2.0f}, {"walk", 0.7f}, {"attack", 0.8f}, {"die", 1.5f}},
        "head", "abdomen", "leg_1r", {}, {{"attack", "head", 0.25f}}},
@@ -74,16 +75,17 @@ const std::vector<Creature>& creatures() {
        "head", "abdomen", "leg_1r", {}, {{"attack", "head", 0.1f}}},
       {"assets/king_rabbit.glb", 13, 2800,
        {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.6f}, {"jump", 0.6f}, {"crouch", 1.0f}, {"eat", 1.2f}, {"bite", 0.7f},
-        {"attack", 0.7f}, {"die", 1.5f}},
+        {"attack", 0.7f}, {"die", 1.5f}, {"down", 1.5f}},
        "head", "tail", "fore_r", {{"walk", 0.04f}, {"run", 0.08f}}, {{"bite", "head", 0.12f}}},
       {"assets/queen_rabbit.glb", 13, 2800,
        {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.6f}, {"jump", 0.6f}, {"crouch", 1.0f}, {"eat", 1.2f}, {"bite", 0.7f},
-        {"attack", 0.7f}, {"die", 1.5f}},
+        {"attack", 0.7f}, {"die", 1.5f}, {"down", 1.5f}},
        "head", "tail", "fore_r", {{"walk", 0.04f}, {"run", 0.08f}}, {{"bite", "head", 0.12f}}},
       {"assets/snake.glb", 6, 2500, {{"idle", 2.0f}, {"attack", 0.9f}, {"die", 1.5f}}, "head", "tail", "tail", {},
        {{"attack", "head", 0.15f}}},
       {"assets/scorpion.glb", 12, 3000, {{"idle", 2.0f}, {"walk", 0.6f}, {"attack", 0.8f}, {"die", 1.5f}},
        "head", "tail_1", "leg_1r", {}, {{"attack", "tail_3", 0.1f}}},
+      {"assets/beetle.glb", 9, 1500, {{"idle", 2.0f}, {"walk", 0.4f}, {"die", 1.5f}}, "head", "body", "leg_1r", {}, {}},
   };
   return table;
 }
