@@ -34,6 +34,7 @@ bsdf.inputs["Roughness"].default_value = 0.8
 
 RENDER_FRAME = 200
 x = 0.0
+tallest = 0.0
 widths = []
 for item in items:
     path, clip, t = item.split(":")
@@ -62,6 +63,7 @@ for item in items:
     bpy.context.view_layer.update()
     size = max(max(abs(v[0]) for v in m.bound_box) for m in meshes) * max(m.matrix_world.to_scale()[0] for m in meshes)
     width = max(0.8, 2.6 * size)
+    tallest = max(tallest, max(max(v[2] for v in m.bound_box) for m in meshes))
     x += width * 0.5
     top.location.x += x
     # Face the camera three-quarters on.
@@ -94,7 +96,8 @@ scene.collection.objects.link(cam)
 scene.camera = cam
 centre = x * 0.5
 cam.data.type = "ORTHO"
-cam.data.ortho_scale = max(x * 1.02, 2.0)
+aspect = scene.render.resolution_x / scene.render.resolution_y
+cam.data.ortho_scale = max(x * 1.02, 1.7 * aspect * tallest, 2.0)
 cam.location = Vector((centre, -12.0, 4.0))
 direction = Vector((centre, 0.0, 0.6)) - cam.location
 cam.rotation_euler = direction.to_track_quat("-Z", "Y").to_euler()

@@ -85,6 +85,8 @@ const std::vector<Creature>& creatures() {
        {{"attack", "head", 0.15f}}},
       {"assets/scorpion.glb", 12, 3000, {{"idle", 2.0f}, {"walk", 0.6f}, {"attack", 0.8f}, {"die", 1.5f}},
        "head", "tail_1", "leg_1r", {}, {{"attack", "tail_3", 0.1f}}},
+      {"assets/rat.glb", 9, 2500, {{"idle", 2.0f}, {"walk", 0.8f}, {"attack", 0.9f}, {"die", 1.5f}},
+       "head", "tail_2", "fore_r", {}, {{"attack", "head", 0.25f}}},
       {"assets/beetle.glb", 9, 1500, {{"idle", 2.0f}, {"walk", 0.4f}, {"die", 1.5f}}, "head", "body", "leg_1r", {}, {}},
   };
   return table;
