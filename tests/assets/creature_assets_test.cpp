@@ -15,19 +15,19 @@
 
 namespace {
 
-struct ClipSpec {
+struct ExpectedClip {
   const char* name;
   float seconds;
 };
 
 // A clip in which the whole body must leave the ground (a hop), by at least `height`.
-struct HopSpec {
+struct ExpectedHop {
   const char* clip;
   float height;
 };
 
 // A clip in which `joint` must reach at least `distance` further forward (+z) than it starts.
-struct LungeSpec {
+struct ExpectedLunge {
   const char* clip;
   const char* joint;
   float distance;
@@ -37,12 +37,12 @@ struct Creature {
   const char* file;
   std::size_t joints;
   std::size_t triangle_budget;
-  std::vector<ClipSpec> clips;
+  std::vector<ExpectedClip> clips;
   const char* front_joint;  // further forward than back_joint at rest
   const char* back_joint;
   const char* right_joint;  // on the creature's right: +x
-  std::vector<HopSpec> hops;
-  std::vector<LungeSpec> lunges;
+  std::vector<ExpectedHop> hops;
+  std::vector<ExpectedLunge> lunges;
 };
 
 const std::vector<Creature>& creatures() {
@@ -151,10 +151,10 @@ TEST(CreatureAssets, HaveTheirJointsClipsAndTriangleBudget) {
     EXPECT_LE(m.joints.size(), hv::k_max_joints);
     EXPECT_GT(m.mesh.triangle_count(), 0u);
     EXPECT_LE(m.mesh.triangle_count(), c.triangle_budget);
-    for (const ClipSpec& spec : c.clips) {
-      const hv::SkinClip* clip = m.clip(spec.name);
-      ASSERT_NE(clip, nullptr) << spec.name;
-      EXPECT_NEAR(clip->duration, spec.seconds, 1e-3f) << spec.name;
+    for (const ExpectedClip& expected : c.clips) {
+      const hv::SkinClip* clip = m.clip(expected.name);
+      ASSERT_NE(clip, nullptr) << expected.name;
+      EXPECT_NEAR(clip->duration, expected.seconds, 1e-3f) << expected.name;
     }
     EXPECT_EQ(m.clips.size(), c.clips.size());
   }
@@ -206,14 +206,14 @@ TEST(CreatureAssets, HopsLeaveTheGroundAndBitesLunge) {
   for (const Creature& c : creatures()) {
     SCOPED_TRACE(name_of(c));
     const hv::SkinnedModel m = load(c);
-    for (const HopSpec& hop : c.hops) {
+    for (const ExpectedHop& hop : c.hops) {
       const hv::SkinClip* clip = m.clip(hop.clip);
       ASSERT_NE(clip, nullptr) << hop.clip;
       float highest = 0.0f;
       for (float t : frames(*clip)) highest = std::max(highest, lowest(posed(m, *clip, t)));
       EXPECT_GE(highest, hop.height) << hop.clip;
     }
-    for (const LungeSpec& lunge : c.lunges) {
+    for (const ExpectedLunge& lunge : c.lunges) {
       const hv::SkinClip* clip = m.clip(lunge.clip);
       ASSERT_NE(clip, nullptr) << lunge.clip;
       std::vector<hv::JointPose> pose(m.joints.size());
