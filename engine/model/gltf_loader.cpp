@@ -501,6 +501,9 @@ SkinnedModelResult load_skinned_model(std::span<const std::uint8_t> bytes, std::
   } catch (const std::exception& e) {
     err = e.what();
     ok = false;
+  } catch (...) {
+    err = "the parser gave up";
+    ok = false;
   }
   if (!ok) {
     while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
