@@ -7,7 +7,7 @@ RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 30
 
-.PHONY: deps configure build build-release run headless test test-asan test-tsan bench fuzz clean
+.PHONY: deps configure build build-release run headless test test-asan test-tsan bench fuzz assets clean
 
 deps:
 	./scripts/install-deps.sh
@@ -51,8 +51,23 @@ fuzz:
 	./scripts/install-deps.sh --fuzz
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DHOPVALE_FUZZ=ON -DHOPVALE_TESTS=OFF -DHOPVALE_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target scene_fuzz store_fuzz protocol_fuzz replay_fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target scene_fuzz store_fuzz protocol_fuzz replay_fuzz model_fuzz
 	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_TIME=$(FUZZ_TIME) ./scripts/fuzz.sh
+
+# Creature models: each assets/<name>.py is a Blender script of ours that writes <name>.glb beside it.
+# Only this needs Blender (apt-get install blender python3-numpy); the build and the tests use the .glb files.
+CREATURE_SCRIPTS := $(filter-out assets/creature_kit.py,$(wildcard assets/*.py))
+assets: $(CREATURE_SCRIPTS:.py=.glb)
+# Variants built from another creature's script.
+assets/king_rabbit.glb assets/queen_rabbit.glb: assets/rabbit.py
+assets/queen_rabbit.glb: assets/king_rabbit.py
+assets/doe.glb: assets/deer.py
+assets/ant.glb: assets/soldier_ant.py
+
+assets/%.glb: assets/%.py assets/creature_kit.py
+	@command -v blender >/dev/null || { echo "make assets needs Blender: apt-get install blender python3-numpy"; exit 1; }
+	blender -b --factory-startup -t 1 --python-exit-code 1 --python $< > $@.log 2>&1 || { cat $@.log; rm -f $@.log; exit 1; }
+	@grep -v "^WARN (bpy.rna)\|INFO:\|Draco\|^Blender\|^Read prefs\|^$$" $@.log; rm -f $@.log
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)

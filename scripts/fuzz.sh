@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build="${FUZZ_BUILD:-build-fuzz}"
 seconds="${FUZZ_TIME:-30}"
-targets=(scene_fuzz store_fuzz protocol_fuzz replay_fuzz)
+targets=(scene_fuzz store_fuzz protocol_fuzz replay_fuzz model_fuzz)
 summary=()
 failed=0
 for target in "${targets[@]}"; do

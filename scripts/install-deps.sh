@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libbullet-dev librecast-dev libglm-dev nlohmann-json3-dev libsqlite3-dev
-  libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core
+  libsdl2-dev libepoxy-dev libstb-dev libtinygltf-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   # Drawing without a GPU (Mesa's llvmpipe) and without a screen (Xvfb, or SDL's offscreen driver).
   libgl1-mesa-dri libegl-mesa0 xvfb xauth

@@ -1,0 +1,100 @@
+#include <algorithm>
+
+#include "engine/model/skinned_model.hpp"
+
+namespace hv {
+
+const SkinClip* SkinnedModel::clip(std::string_view name) const {
+  for (const SkinClip& c : clips)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+int SkinnedModel::joint_index(std::string_view name) const {
+  for (std::size_t i = 0; i < joints.size(); ++i)
+    if (joints[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<float> SkinClip::key_times() const {
+  std::vector<float> times;
+  for (const ClipChannel& c : channels) times.insert(times.end(), c.times.begin(), c.times.end());
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  return times;
+}
+
+void rest_pose(const SkinnedModel& model, std::span<JointPose> out) {
+  const std::size_t n = std::min(out.size(), model.joints.size());
+  for (std::size_t i = 0; i < n; ++i) out[i] = model.joints[i].rest;
+}
+
+namespace {
+
+Vec4 sample_channel(const ClipChannel& c, float t) {
+  const auto it = std::upper_bound(c.times.begin(), c.times.end(), t);
+  if (it == c.times.begin()) return c.values.front();
+  if (it == c.times.end()) return c.values.back();
+  const auto i = static_cast<std::size_t>(it - c.times.begin());
+  const Vec4 a = c.values[i - 1];
+  if (c.interpolation == KeyInterpolation::step) return a;
+  const float t0 = c.times[i - 1], t1 = c.times[i];
+  const float k = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0f;
+  Vec4 b = c.values[i];
+  if (c.target != KeyTarget::rotation) return a + (b - a) * k;
+  const Quat qa(a.w, a.x, a.y, a.z), qb(b.w, b.x, b.y, b.z);
+  const Quat q = slerp_clamped(qa, qb, k);
+  return {q.x, q.y, q.z, q.w};
+}
+
+}  // namespace
+
+void sample_clip(const SkinnedModel& model, const SkinClip& clip, float seconds, std::span<JointPose> out) {
+  rest_pose(model, out);
+  const float t = std::clamp(seconds, 0.0f, clip.duration);
+  for (const ClipChannel& c : clip.channels) {
+    if (c.joint >= out.size() || c.times.empty() || c.values.size() != c.times.size()) continue;
+    const Vec4 v = sample_channel(c, t);
+    JointPose& p = out[c.joint];
+    switch (c.target) {
+      case KeyTarget::translation: p.translation = Vec3(v); break;
+      case KeyTarget::rotation: p.rotation = normalized(Quat(v.w, v.x, v.y, v.z)); break;
+      case KeyTarget::scale: p.scale = Vec3(v); break;
+    }
+  }
+}
+
+void joint_matrices(const SkinnedModel& model, std::span<const JointPose> pose, std::span<Mat4> out) {
+  const std::size_t n = std::min({pose.size(), out.size(), model.joints.size()});
+  // Parents come first, so out[parent] already holds the parent's world matrix when a child reads it;
+  // the inverse binds go on in a second pass.
+  for (std::size_t i = 0; i < n; ++i) {
+    const Joint& j = model.joints[i];
+    const Mat4 local = trs(pose[i].translation, pose[i].rotation, pose[i].scale);
+    const bool has_parent = j.parent >= 0 && static_cast<std::size_t>(j.parent) < i;
+    out[i] = (has_parent ? out[static_cast<std::size_t>(j.parent)] : model.skeleton_base) * local;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = out[i] * model.joints[i].inverse_bind;
+}
+
+void skin_mesh(const SkinnedMesh& mesh, std::span<const Mat4> palette, std::span<Vec3> out_positions,
+               std::span<Vec3> out_normals) {
+  const std::size_t n = std::min(mesh.positions.size(), out_positions.size());
+  const bool normals = out_normals.size() >= n && mesh.normals.size() >= n;
+  for (std::size_t v = 0; v < n; ++v) {
+    Mat4 m(0.0f);
+    for (std::size_t k = 0; k < k_max_influences; ++k) {
+      const float w = mesh.weights[v][static_cast<int>(k)];
+      const std::size_t j = mesh.joints[v][k];
+      if (w != 0.0f && j < palette.size()) m += palette[j] * w;
+    }
+    out_positions[v] = Vec3(m * Vec4(mesh.positions[v], 1.0f));
+    if (normals) {
+      const Vec3 nrm = glm::mat3(m) * mesh.normals[v];
+      const float len = glm::length(nrm);
+      out_normals[v] = len > k_min_length ? nrm / len : mesh.normals[v];
+    }
+  }
+}
+
+}  // namespace hv
