@@ -28,6 +28,9 @@ struct WindowedOptions {
   bool show_fps = false;
   /// Writes the session to this file as protocol lines (recorder.hpp) for `hopvale --replay`.
   std::optional<std::filesystem::path> record;
+  /// The demo (demo.hpp): the bot plays the story in scene 1 on a fresh store in memory until the
+  /// player takes over or it is back at the main menu; then play goes on.
+  bool demo = false;
 };
 
 /// `hopvale --replay FILE --window WxH`: the recording played in a window (replay.hpp), frame by
