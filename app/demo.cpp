@@ -41,7 +41,8 @@ DemoGame::~DemoGame() {
 
 hv::Json DemoGame::ask(const hv::Json& request) {
   if (m_on_request) m_on_request(request);
-  return hv::Json::parse(m_runner.handle(request.dump())); }
+  return hv::Json::parse(m_runner.handle(request.dump()));
+}
 
 bool DemoGame::step_frame() {
   if (m_watch.taken()) return false;

@@ -1,8 +1,9 @@
 #pragma once
 // The demo (`hopvale --demo`): the playthrough bot (autoplay/) plays the story from level 0 in a
-// fresh store held in memory (no save on disk is read or written), through level 9, which it plays
-// until it is lost, and taps Menu back to the main menu. Every frame the bot steps is one frame of
-// the run: headless a world step, in a window one real frame (devices, world, picture).
+// fresh store held in memory (no save on disk is read or written), through level 9, where it
+// fights the snakes until they are down or the level is lost, and taps Menu back to the main menu.
+// Every frame the bot steps is one frame of the run: headless a world step, in a window one real
+// frame (devices, world, picture).
 //
 // Handing over: a key, a mouse button, a finger or a gamepad button going down (a device feed,
 // not the bot's own requests) hands control to the player at the end of that frame. The bot lets

@@ -41,6 +41,8 @@ inline const std::string k_message_close = "Canvas/Screen5_Message/CloseButton";
 inline const std::string k_next_button = "Canvas/Screen2_LevelClear/NextButton";
 inline const std::string k_retry_button = "Canvas/Screen3_Fail/RetryButton";
 inline const std::string k_fail_menu_button = "Canvas/Screen3_Fail/MenuButton";
+inline const std::string k_pause_button = "Canvas/Screen0_PlayView/PauseButton";
+inline const std::string k_pause_menu_button = "Canvas/Screen1_Overlay/MenuButton";
 inline const std::string k_message_text = "Canvas/Screen5_Message/Textbox";
 
 /// The in-level screens by the screen switch's index.

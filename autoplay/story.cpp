@@ -155,16 +155,19 @@ Result Story::play_level8() {
   return wait_for_clear(6);
 }
 
-Result Story::lose_last_level() {
+Result Story::play_last_level() {
   m_level_first = m_bot.objectives_seen().empty() ? 0 : m_bot.objectives_seen().size() - 1;
-  // The rabbit takes on each snake in turn; the family falls all the same.
+  // The rabbit takes on each snake in turn, until the level is lost or the snakes are down.
   for (const std::string& snake : {k_l10snake4, k_l10snake5, k_l10snake6}) {
     if (m_bot.screen() == fail) break;
     if (!m_bot.shown(snake)) continue;
     auto r = m_bot.fight(snake, beaten(snake, 0.0f), 40 * k_fps);
     if (m_bot.handed_over()) return r;
   }
-  return m_bot.wait_for([this] { return m_bot.screen() == fail; }, 120 * k_fps, "losing level 9");
+  // The family may still fall a little later.
+  auto lost = m_bot.wait_for([this] { return m_bot.screen() == fail; }, 5 * k_fps, "losing level 9");
+  if (m_bot.handed_over()) return lost;
+  return Result::success();
 }
 
 std::size_t Story::scene_loads() {
@@ -189,7 +192,13 @@ Result Story::next() {
 
 Result Story::to_menu() {
   const std::size_t loads = scene_loads();
-  if (!m_bot.click(k_fail_menu_button)) return Result::failure("Menu is not on show (screen ", m_bot.screen(), ")");
+  // Menu on the fail screen, or else the pause button and Menu on the pause screen.
+  if (m_bot.screen() != fail) {
+    if (!m_bot.click(k_pause_button)) return Result::failure("no pause button on show (screen ", m_bot.screen(), ")");
+    if (!m_bot.step(2)) return Result::failure("pausing: the player took the controls");
+  }
+  const std::string& menu = m_bot.screen() == fail ? k_fail_menu_button : k_pause_menu_button;
+  if (!m_bot.click(menu)) return Result::failure("Menu is not on show (screen ", m_bot.screen(), ")");
   if (!wait_for_reload(loads)) return Result::failure("no scene load after Menu");
   if (!m_bot.path_of_class("Levels_Rabit").empty()) return Result::failure("Menu left the rabbit in the level");
   return Result::success();
@@ -202,7 +211,7 @@ Result Story::play_through(int until) {
     if (level < 0) return Result::failure("no level in the store");
     if (level >= until) return Result::success();
     if (level >= k_last_level) {
-      if (auto r = lose_last_level(); !r) return r;
+      if (auto r = play_last_level(); !r) return r;
       return to_menu();
     }
     if (auto r = play(level); !r) return Result::failure("level ", level, ": ", r.message);

@@ -1,9 +1,9 @@
 #pragma once
 // The story of scene 1 as the bot plays it: one script per level from its play view to its
 // level-clear screen, Next into the following level, and the whole chain from the stored level to
-// level 9, which has no clear: it is played until it is lost, and Menu on the fail screen goes
-// back to the main menu. Everything goes through the PlayerBot, so it reads and does only what a
-// player can (player_bot.hpp).
+// level 9, which has no clear: the rabbit fights its snakes until they are down or the level is
+// lost, and Menu goes back to the main menu. Everything goes through the PlayerBot, so it reads
+// and does only what a player can (player_bot.hpp).
 
 #include <cstddef>
 #include <functional>
@@ -46,16 +46,16 @@ public:
 
   /// Plays the stored level `level` (0..8) from its play view to its level-clear screen.
   Result play(int level);
-  /// Level 9 from its play view: fights the snakes until the level is lost and the fail screen shows.
-  Result lose_last_level();
+  /// Level 9 from its play view: fights the snakes until they are down or the level is lost.
+  Result play_last_level();
   /// On the level-clear screen: taps Next and waits for the reloaded scene (its objective message
   /// is read and closed as the bot plays on).
   Result next();
-  /// On the fail screen: taps Menu and waits for the main menu's scene.
+  /// Taps Menu (on the fail screen, else through the pause button) and waits for the main menu's scene.
   Result to_menu();
 
   /// From the stored level's play view, plays each level and taps Next, until the stored level is
-  /// `until`; with `until` past the last level it loses level 9 and goes back to the main menu.
+  /// `until`; with `until` past the last level it plays level 9 and goes back to the main menu.
   /// Each level cleared is added to cleared(), in order.
   Result play_through(int until);
   const std::vector<int>& cleared() const { return m_cleared; }
