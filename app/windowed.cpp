@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -158,41 +159,42 @@ private:
 };
 
 // The demo's part of a windowed run: each bot frame is one frame of play on the fixed frame time,
-// paced to 60 a second (screenshot runs do not wait). Returns the frames run; `open` false once the
-// window closed, the game quit or the frame count ran out.
-int play_demo_frames(Session& s, PlayFrame& frame, const WindowedOptions& options, bool& open) {
+// paced to 60 a second (screenshot runs do not wait); `before_frame` (tests) sees each frame's
+// number first. `open` is false once the window closed, the game quit or the frame count ran out.
+// Afterwards play runs on real time, and a player closes full-screen ads.
+WindowedDemo play_demo_frames(Session& s, PlayFrame& frame, const WindowedOptions& options,
+                              const std::function<void(int)>& before_frame = {}) {
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::microseconds(16667);
   auto due = Clock::now();
-  int n = 0;
-  open = true;
+  WindowedDemo run;
+  frame.set_fixed(true);
   DemoGame game(*s.host, [&] {
-    if (options.frames > 0 && n >= options.frames) return open = false;
-    ++n;
+    if (options.frames > 0 && run.frames >= options.frames) return run.open = false;
+    if (before_frame) before_frame(run.frames);
+    ++run.frames;
     if (!options.screenshot) {
       std::this_thread::sleep_until(due);
       due = std::max(due + period, Clock::now() - period);
     }
-    return open = frame.run(0.0f);
+    return run.open = frame.run(0.0f);
   });
-  const DemoOutcome outcome = play_demo(game);
-  if (outcome.end == DemoEnd::handed_over) hv::log_info("demo: the player took over after ", n, " frames");
-  else if (outcome.end == DemoEnd::menu) hv::log_info("demo: played through in ", n, " frames; back at the menu");
-  return n;
+  run.outcome = play_demo(game);
+  if (run.outcome.end == DemoEnd::handed_over) hv::log_info("demo: the player took over after ", run.frames, " frames");
+  else if (run.outcome.end == DemoEnd::menu) hv::log_info("demo: played through in ", run.frames, " frames; back at the menu");
+  frame.set_fixed(options.screenshot.has_value());
+  hv::LocalAdNetworkSettings ads = s.host->ads().network().settings();
+  if (!options.screenshot) ads.user_action = hv::UserAction::none;
+  s.host->ads().network().set_settings(ads);
+  return run;
 }
 
 int play(Session& s, const WindowedOptions& options) {
   PlayFrame frame(s, options.screenshot.has_value() || options.demo, options.show_fps);
   int n = 0;
   if (options.demo) {
-    bool open = true;
-    n = play_demo_frames(s, frame, options, open);
-    frame.set_fixed(options.screenshot.has_value());
-    // From here a player closes full-screen ads, as in any windowed play.
-    hv::LocalAdNetworkSettings ads = s.host->ads().network().settings();
-    if (!options.screenshot) ads.user_action = hv::UserAction::none;
-    s.host->ads().network().set_settings(ads);
-    if (!open) n = options.frames > 0 ? options.frames : -1;
+    const WindowedDemo demo = play_demo_frames(s, frame, options);
+    n = demo.open ? demo.frames : options.frames > 0 ? options.frames : -1;
   }
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -326,6 +328,7 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
 struct WindowedPlay::Impl {
   Session session;
   std::optional<PlayFrame> frame;
+  WindowedOptions options;
 };
 
 WindowedPlay::WindowedPlay(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -335,6 +338,7 @@ WindowedPlay::~WindowedPlay() {
 
 std::unique_ptr<WindowedPlay> WindowedPlay::open(const WindowedOptions& options, std::string& error, int& status) {
   auto impl = std::make_unique<Impl>();
+  impl->options = options;
   status = open_session(impl->session, options, error);
   if (status != 0) return nullptr;
   impl->frame.emplace(impl->session, false, options.show_fps);
@@ -342,6 +346,9 @@ std::unique_ptr<WindowedPlay> WindowedPlay::open(const WindowedOptions& options,
 }
 
 bool WindowedPlay::frame(float real_dt) { return m_impl->frame->run(real_dt); }
+WindowedDemo WindowedPlay::demo(const std::function<void(int)>& before_frame) {
+  return play_demo_frames(m_impl->session, *m_impl->frame, m_impl->options, before_frame);
+}
 GameHost& WindowedPlay::host() { return *m_impl->session.host; }
 
 int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions& options) {

@@ -4,10 +4,12 @@
 // run it with a window: a screenshot after a number of frames, and the control protocol.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/demo.hpp"
 #include "app/game_host.hpp"
 
 namespace hopvale {
@@ -33,6 +35,13 @@ struct WindowedOptions {
   bool demo = false;
 };
 
+/// How the demo's part of a windowed run went.
+struct WindowedDemo {
+  DemoOutcome outcome;
+  int frames = 0;     ///< frames the bot played
+  bool open = true;   ///< false: the window closed, the game quit or the frame count ran out
+};
+
 /// `hopvale --replay FILE --window WxH`: the recording played in a window (replay.hpp), frame by
 /// frame as fast as it draws; returns the exit status as run_replay_headless does, 1 without a window.
 int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions& options);
@@ -52,6 +61,10 @@ public:
   /// (its frame time capped at 0.1 s), the picture, links and F11. False once the window was
   /// closed or the game quit.
   bool frame(float real_dt);
+  /// The demo (opened with `demo` set): the bot plays frames as `hopvale --demo` does, paced to 60 a
+  /// second, until it hands over or is done; `before_frame` sees each frame's number before it runs
+  /// (a test pushes its SDL events there). Later frame() calls are play on real time.
+  WindowedDemo demo(const std::function<void(int)>& before_frame = {});
 
   GameHost& host();
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/core/log.hpp"
+
 namespace autoplay {
 
 std::function<bool()> Story::beaten(const std::string& path, float limit) {
@@ -218,6 +220,7 @@ Result Story::play_through(int until) {
     const int after = m_bot.stored("level");
     if (after != level + 1) return Result::failure("level ", level, " cleared, but the store holds level ", after);
     m_cleared.push_back(level);
+    hv::log_info("autoplay: level ", level, " cleared after ", m_bot.frames_played(), " frames");
     if (after >= until) return Result::success();
     if (auto r = next(); !r) return r;
   }

@@ -2,8 +2,10 @@
 // one world step per frame; the window runs the same loop with drawing), on a store in memory, and
 // a press on a device hands the controls to the player.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "app/demo.hpp"
 #include "app/game_host.hpp"
+#include "app/windowed.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/pixels.hpp"
@@ -106,6 +109,56 @@ TEST_F(Demo, AKeyPressHandsTheControlsToThePlayerAndTheBotLetsGoAndAsksNothingMo
   for (int i = 0; i < 60; ++i) host->world().step();
   EXPECT_EQ(input.get_axis("Vertical"), 0.0f);
   EXPECT_EQ(input.get_axis("Horizontal"), 0.0f);
+  EXPECT_TRUE(std::filesystem::is_empty(data.path()));
+}
+
+// The same in a window, with a real key event on SDL's queue as the window system delivers it.
+TEST(WindowedDemo, AKeyOnTheWindowHandsOverAndTheWindowPlaysOnWithThatKey) {
+  hv::set_log_to_stderr(false);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  TempDir data;
+  hopvale::WindowedOptions options;
+  options.host = test_support::in_memory_host();
+  options.host.in_memory_store = false;
+  options.host.data_dir = data.path();
+  options.width = 480;
+  options.height = 270;
+  options.demo = true;
+  std::string error;
+  int status = 0;
+  std::unique_ptr<hopvale::WindowedPlay> play = hopvale::WindowedPlay::open(options, error, status);
+  hv::set_log_to_stderr(true);
+  if (!play) {
+    const char* required = std::getenv("HOPVALE_REQUIRE_GPU");
+    if (status == 1 && (required == nullptr || std::string(required) != "1")) GTEST_SKIP() << "no window here: " << error;
+    FAIL() << error;
+  }
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  auto key = [&](bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(window);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_SCANCODE_W;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+  const int press_at = 150;
+  const hopvale::WindowedDemo demo = play->demo([&](int frame) {
+    if (frame == press_at) key(true);
+  });
+  EXPECT_EQ(demo.outcome.end, hopvale::DemoEnd::handed_over) << demo.outcome.message;
+  EXPECT_EQ(demo.frames, press_at + 1) << "the bot played on after the key";
+  EXPECT_TRUE(demo.open);
+
+  hv::Input& input = *play->host().world().find_system<hv::Input>();
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(play->frame(1.0f / 60.0f));
+  EXPECT_GT(input.get_axis("Vertical"), 0.5f) << "W does not walk after the handover";
+  EXPECT_EQ(input.get_axis("Horizontal"), 0.0f) << "the bot's stick is still held";
+  key(false);
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(play->frame(1.0f / 60.0f));
+  EXPECT_EQ(input.get_axis("Vertical"), 0.0f);
   EXPECT_TRUE(std::filesystem::is_empty(data.path()));
 }
 
