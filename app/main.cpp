@@ -210,7 +210,7 @@ int run_headless(Options& options) {
 
 // --replay: headless unless a window is asked for; the recording carries its own scene, seed and store.
 int run_replay(Options& options) {
-  if (options.headless || options.window.control || options.window.screenshot || options.window.record) {
+  if (options.headless || options.window.control || options.window.screenshot || options.window.record || options.window.demo) {
     std::fputs("hopvale: --replay goes alone, or with --window, --scenes and --dt\n", stderr);
     return 64;
   }
@@ -234,14 +234,13 @@ int main(int argc, char** argv) {
       std::fputs("hopvale: --demo plays scene 1 on a store in memory; it takes no --control, --record, --scene or --data-dir\n", stderr);
       return 64;
     }
-    if (options.headless) return hopvale::run_demo_headless(options.host);
   }
   if (options.headless) {
     if (options.window.screenshot || options.window.control) {
       std::fputs("hopvale: --screenshot and --control need a window; leave out --headless\n", stderr);
       return 64;
     }
-    return run_headless(options);
+    return options.window.demo ? hopvale::run_demo_headless(options.host) : run_headless(options);
   }
   if (options.window.screenshot && options.window.control) {
     std::fputs("hopvale: --screenshot and --control do not go together; the protocol has its own screenshot\n", stderr);
