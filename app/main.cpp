@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/bake_nav.hpp"
+#include "app/demo.hpp"
 #include "app/game_host.hpp"
 #include "app/recorder.hpp"
 #include "app/replay.hpp"
@@ -26,6 +27,7 @@ constexpr const char* k_usage =
     "usage: hopvale [--window WxH] [--fullscreen] [--scene N] [--data-dir DIR] [--show-fps] [--screenshot FILE --frames N] [--record FILE]\n"
     "       hopvale --headless [--data-dir DIR] [--scenes DIR] [--scene N] [--dt S] [--seed N]\n"
     "       hopvale --replay FILE [--window WxH] [--scenes DIR] [--dt S]\n"
+    "       hopvale --demo [--window WxH] [--headless]\n"
     "  (no option)        play in a window, starting in the main menu\n"
     "  --window WxH       window size in pixels (default 1280x720)\n"
     "  --fullscreen       full screen on the current display (F11 toggles it while playing)\n"
@@ -43,6 +45,9 @@ constexpr const char* k_usage =
     "  --record FILE      write the session (windowed, --control or --headless) to FILE for --replay\n"
     "  --replay FILE      play a recorded session headless, then answer protocol requests on stdin;\n"
     "                     with --window, in a window until the recording ends\n"
+    "  --demo             the bot plays the story from level 0 on a store in memory, then back to the menu;\n"
+    "                     any key, click or touch hands you the controls. With --headless: one line\n"
+    "                     saying how it ended, then protocol requests on stdin\n"
     "  --help             print this and exit\n"
     "  --bake-nav         bake the navigation mesh of every scene into its file beside the scene, then exit\n"
     "  --version          print the version and exit\n"
@@ -154,6 +159,8 @@ int parse(int argc, char** argv, Options& options) {
     } else if (arg == "--replay") {
       if (!value(v)) return 64;
       options.replay = std::filesystem::path(v);
+    } else if (arg == "--demo") {
+      options.window.demo = true;
     } else if (arg == "--control") {
       options.window.control = true;
     } else if (arg == "--show-fps") {
@@ -203,7 +210,7 @@ int run_headless(Options& options) {
 
 // --replay: headless unless a window is asked for; the recording carries its own scene, seed and store.
 int run_replay(Options& options) {
-  if (options.headless || options.window.control || options.window.screenshot || options.window.record) {
+  if (options.headless || options.window.control || options.window.screenshot || options.window.record || options.window.demo) {
     std::fputs("hopvale: --replay goes alone, or with --window, --scenes and --dt\n", stderr);
     return 64;
   }
@@ -222,12 +229,18 @@ int main(int argc, char** argv) {
   if (status != 0) return status;
   if (options.bake_nav) return hopvale::bake_navigation(options.host);
   if (options.replay) return run_replay(options);
+  if (options.window.demo) {
+    if (options.window.control || options.window.record || options.scene != 0 || options.host.data_dir) {
+      std::fputs("hopvale: --demo plays scene 1 on a store in memory; it takes no --control, --record, --scene or --data-dir\n", stderr);
+      return 64;
+    }
+  }
   if (options.headless) {
     if (options.window.screenshot || options.window.control) {
       std::fputs("hopvale: --screenshot and --control need a window; leave out --headless\n", stderr);
       return 64;
     }
-    return run_headless(options);
+    return options.window.demo ? hopvale::run_demo_headless(options.host) : run_headless(options);
   }
   if (options.window.screenshot && options.window.control) {
     std::fputs("hopvale: --screenshot and --control do not go together; the protocol has its own screenshot\n", stderr);

@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
 #include "app/ad_overlay.hpp"
+#include "app/demo.hpp"
 #include "app/recorder.hpp"
 #include "app/replay.hpp"
 #include "app/runner.hpp"
@@ -145,6 +147,9 @@ public:
     return services.quits() == 0 && !quit_signalled();
   }
 
+  /// Fixed 1/60 s frames (screenshots, the demo's bot) or real time.
+  void set_fixed(bool fixed) { m_fixed = fixed; }
+
 private:
   Session& m_s;
   AdOverlay m_ads;
@@ -153,11 +158,48 @@ private:
   int m_links_seen = 0;
 };
 
+// The demo's part of a windowed run: each bot frame is one frame of play on the fixed frame time,
+// paced to 60 a second (screenshot runs do not wait); `before_frame` (tests) sees each frame's
+// number first. `open` is false once the window closed, the game quit or the frame count ran out.
+// Afterwards play runs on real time, and a player closes full-screen ads.
+WindowedDemo play_demo_frames(Session& s, PlayFrame& frame, const WindowedOptions& options,
+                              const std::function<void(int)>& before_frame = {}) {
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::microseconds(16667);
+  auto due = Clock::now();
+  WindowedDemo run;
+  frame.set_fixed(true);
+  DemoGame game(*s.host, [&] {
+    if (options.frames > 0 && run.frames >= options.frames) return run.open = false;
+    if (before_frame) before_frame(run.frames);
+    ++run.frames;
+    if (!options.screenshot) {
+      std::this_thread::sleep_until(due);
+      due = std::max(due + period, Clock::now() - period);
+    }
+    return run.open = frame.run(0.0f);
+  });
+  run.outcome = play_demo(game);
+  if (run.outcome.end == DemoEnd::handed_over) hv::log_info("demo: the player took over after ", run.frames, " frames");
+  else if (run.outcome.end == DemoEnd::menu) hv::log_info("demo: played through in ", run.frames, " frames; back at the menu");
+  frame.set_fixed(options.screenshot.has_value());
+  hv::LocalAdNetworkSettings ads = s.host->ads().network().settings();
+  if (!options.screenshot) ads.user_action = hv::UserAction::none;
+  s.host->ads().network().set_settings(ads);
+  return run;
+}
+
 int play(Session& s, const WindowedOptions& options) {
-  PlayFrame frame(s, options.screenshot.has_value(), options.show_fps);
+  PlayFrame frame(s, options.screenshot.has_value() || options.demo, options.show_fps);
+  int n = 0;
+  if (options.demo) {
+    const WindowedDemo demo = play_demo_frames(s, frame, options);
+    n = demo.open ? demo.frames : options.frames > 0 ? options.frames : -1;
+  }
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
-  for (int n = 0;;) {
+  for (;;) {
+    if (n < 0) break;
     if (options.frames > 0 && n++ >= options.frames) break;
     const auto now = Clock::now();
     const float real_dt = std::chrono::duration<float>(now - last).count();
@@ -246,11 +288,12 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
 
   hv::log_info("window: ", s.window->width(), " x ", s.window->height(), " on ", s.window->driver(), ", OpenGL ", s.window->gl_renderer());
 
-  HostSettings host = options.host;
+  HostSettings host = options.demo ? demo_host_settings(options.host) : options.host;
   const bool unattended = options.screenshot.has_value() || options.control;
   host.sound = !unattended;
-  // A player closes full-screen ads; unattended runs let the network act as headless ones do.
-  if (!unattended) host.ads.network.user_action = hv::UserAction::none;
+  // A player closes full-screen ads; unattended runs (and the demo's bot) let the network act as
+  // headless ones do.
+  if (!unattended && !options.demo) host.ads.network.user_action = hv::UserAction::none;
   s.host = std::make_unique<GameHost>(host);
   if (!s.host->ok()) {
     error = "hopvale: " + s.host->error();
@@ -275,7 +318,8 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
     if (auto* ui = s.host->world().find_system<hv::UiSystem>()) ui->set_observer(s.recorder.get());
   }
   s.devices = std::make_unique<hv::SdlInputSource>(*s.input);
-  if (!s.host->start(options.scene, error)) return 2;
+  if (options.demo) prepare_demo_store(*s.host);
+  if (!s.host->start(options.demo ? k_demo_scene : options.scene, error)) return 2;
   return 0;
 }
 
@@ -284,6 +328,7 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
 struct WindowedPlay::Impl {
   Session session;
   std::optional<PlayFrame> frame;
+  WindowedOptions options;
 };
 
 WindowedPlay::WindowedPlay(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -293,6 +338,7 @@ WindowedPlay::~WindowedPlay() {
 
 std::unique_ptr<WindowedPlay> WindowedPlay::open(const WindowedOptions& options, std::string& error, int& status) {
   auto impl = std::make_unique<Impl>();
+  impl->options = options;
   status = open_session(impl->session, options, error);
   if (status != 0) return nullptr;
   impl->frame.emplace(impl->session, false, options.show_fps);
@@ -300,6 +346,9 @@ std::unique_ptr<WindowedPlay> WindowedPlay::open(const WindowedOptions& options,
 }
 
 bool WindowedPlay::frame(float real_dt) { return m_impl->frame->run(real_dt); }
+WindowedDemo WindowedPlay::demo(const std::function<void(int)>& before_frame) {
+  return play_demo_frames(m_impl->session, *m_impl->frame, m_impl->options, before_frame);
+}
 GameHost& WindowedPlay::host() { return *m_impl->session.host; }
 
 int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions& options) {

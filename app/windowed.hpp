@@ -4,10 +4,12 @@
 // run it with a window: a screenshot after a number of frames, and the control protocol.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/demo.hpp"
 #include "app/game_host.hpp"
 
 namespace hopvale {
@@ -28,6 +30,16 @@ struct WindowedOptions {
   bool show_fps = false;
   /// Writes the session to this file as protocol lines (recorder.hpp) for `hopvale --replay`.
   std::optional<std::filesystem::path> record;
+  /// The demo (demo.hpp): the bot plays the story in scene 1 on a fresh store in memory until the
+  /// player takes over or it is back at the main menu; then play goes on.
+  bool demo = false;
+};
+
+/// How the demo's part of a windowed run went.
+struct WindowedDemo {
+  DemoOutcome outcome;
+  int frames = 0;     ///< frames the bot played
+  bool open = true;   ///< false: the window closed, the game quit or the frame count ran out
 };
 
 /// `hopvale --replay FILE --window WxH`: the recording played in a window (replay.hpp), frame by
@@ -49,6 +61,10 @@ public:
   /// (its frame time capped at 0.1 s), the picture, links and F11. False once the window was
   /// closed or the game quit.
   bool frame(float real_dt);
+  /// The demo (opened with `demo` set): the bot plays frames as `hopvale --demo` does, paced to 60 a
+  /// second, until it hands over or is done; `before_frame` sees each frame's number before it runs
+  /// (a test pushes its SDL events there). Later frame() calls are play on real time.
+  WindowedDemo demo(const std::function<void(int)>& before_frame = {});
 
   GameHost& host();
 
