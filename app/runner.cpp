@@ -167,6 +167,8 @@ std::string Runner::handle(std::string_view line) {
   } else {
     try {
       if (m_recorder != nullptr) m_recorder->begin_request();
+      // A call, a field write or a load acts inside the host's world: its objects and lines are that world's.
+      hv::World::Scope in_world(m_host.world());
       answer = dispatch(request);
     } catch (const std::exception& e) {
       answer = error(std::string("bad request: ") + e.what());

@@ -1,6 +1,5 @@
 #include "engine/audio/audio_source.hpp"
 
-#include <atomic>
 #include <cmath>
 
 #include "engine/audio/audio_system.hpp"
@@ -37,11 +36,8 @@ AudioSystem* AudioSource::playable(std::string_view what) {
     return nullptr;
   }
   AudioSystem* s = system();
-  if (s == nullptr) {
-    static std::atomic<bool> warned{false};
-    if (!warned.exchange(true))
-      log_warning("audio: an AudioSource played but the world has no AudioSystem; there is no sound");
-  }
+  static constexpr char k_no_system[] = "audio: an AudioSource played but the world has no AudioSystem; there is no sound";
+  if (s == nullptr && world().first_time(k_no_system)) log_warning(k_no_system);
   return s;
 }
 

@@ -46,6 +46,7 @@ World::World(WorldSettings settings)
 }
 
 World::~World() {
+  Scope scope(*this);
   unload_all();
   for (auto& r : m_routines)
     if (r.handle) r.handle.destroy();
@@ -54,6 +55,7 @@ World::~World() {
 }
 
 void World::unload_all() {
+  Scope scope(*this);
   discard_staging();
   m_unloading = true;
   unload_scene(m_active_scene);
@@ -63,7 +65,14 @@ void World::unload_all() {
 
 // ---------------------------------------------------------------- frame
 
+bool World::first_time(const void* key) const {
+  if (std::find(m_warned.begin(), m_warned.end(), key) != m_warned.end()) return false;
+  m_warned.push_back(key);
+  return true;
+}
+
 void World::step(float frame_time) {
+  Scope scope(*this);
   if (!(frame_time >= 0.0f)) frame_time = 0.0f;
   frame_time = std::min(frame_time, m_settings.max_frame_time);
   m_time.m_unscaled_delta = frame_time;
@@ -376,6 +385,7 @@ void World::on_parent_changed(GameObject& object) {
 
 void World::set_active(GameObject& object, bool active) {
   if (frozen(object) || object.m_active_self == active) return;
+  Scope scope(*this);
   object.m_active_self = active;
   if (!object.m_live) return;
   Transform* parent = object.transform().parent();
@@ -435,6 +445,7 @@ void World::refresh_component(Component& c) {
 
 void World::set_component_enabled(Component& c, bool enabled) {
   if (frozen(*c.m_object) || !c.alive()) return;
+  Scope scope(*this);
   c.m_enabled = enabled;
   refresh_component(c);
 }
@@ -519,6 +530,7 @@ GameObject* World::instantiate(const GameObject& original, Transform* parent) {
 
 GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
   if (!original.alive() || m_unloading || (parent != nullptr && frozen(parent->game_object()))) return nullptr;
+  Scope scope(*this);
   std::unordered_map<const Object*, Object*> map;
   GameObject* copy = clone(original, nullptr, map);
   MapRemap remap(map);
@@ -734,6 +746,7 @@ void World::run_delayed_calls() {
 
 RoutineId World::start_routine(Component& owner, Routine routine) {
   if (!routine.valid()) return 0;
+  Scope scope(*this);
   GameObject& object = *owner.m_object;
   if (!owner.alive() || !object.m_live || !object.active_in_hierarchy()) {
     log_warning("start_routine: ", object.name(), " is inactive; the routine does not start");
@@ -811,7 +824,7 @@ void World::stop_routine(RoutineId id) {
 
 void World::stop_all_routines(const Component& owner) {
   for (auto& r : m_routines)
-    if (r.owner.raw_index() == owner.slot() && r.owner.raw_generation() == owner.generation()) cancel(r);
+    if (r.owner.refers_to(owner)) cancel(r);
 }
 
 void World::cancel_routines_of(const GameObject& object) {
@@ -852,6 +865,7 @@ bool World::load_scene_now(int index, std::string& error) {
     error = "no scene with build index " + std::to_string(index);
     return false;
   }
+  Scope scope(*this);
   begin_staging();
   if (!m_scene_source->build(index, *this, error)) {
     discard_staging();
