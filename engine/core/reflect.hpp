@@ -459,8 +459,8 @@ private:
   ClassInfo& m_info;
 };
 
-/// All described classes, by name and by C++ type.
-/// The one process-wide table of class descriptions. Written only at start-up: once seal() has run
+/// All described classes, by name and by C++ type: the one process-wide table, since a description
+/// is the same in every world. Written only at start-up: once seal() has run
 /// (the game seals it when every class is registered) nothing writes it again, so worlds on any
 /// thread read it without a lock. After the seal, registering a class again is a no-op, a new class
 /// is refused (logged) and gets a description of its own outside the table, and info_for<T>() of a
