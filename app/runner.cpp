@@ -150,6 +150,8 @@ hv::Json Runner::LogBuffer::take(hv::LogLevel min_level) {
   return out;
 }
 
+// On the process sinks, not the world's channel: the store logs from its own thread and before the
+// world exists, and the host runs one world.
 Runner::Runner(GameHost& host) : m_host(host) { hv::add_log_sink(m_log); }
 Runner::~Runner() { hv::remove_log_sink(m_log); }
 

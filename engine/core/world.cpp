@@ -452,7 +452,9 @@ void World::set_component_enabled(Component& c, bool enabled) {
 
 void World::component_attached(GameObject& object, Component& component) {
   structure_changed();
-  if (object.m_live && object.active_in_hierarchy()) refresh_component(component);
+  if (!object.m_live || !object.active_in_hierarchy()) return;
+  Scope scope(*this);  // its awake and on_enable run now
+  refresh_component(component);
 }
 
 void World::dont_destroy_on_load(GameObject& object) {
@@ -567,6 +569,7 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
 
 void World::destroy(Object& target, float delay) {
   if (!target.alive()) return;
+  Scope scope(*this);
   if (delay > 0.0f) {
     m_delayed_destroys.push_back({Ref<Object>(&target), m_time.m_time + delay});
     return;
@@ -905,6 +908,7 @@ void World::discard_staging() {
 void World::set_staged_name(std::string_view name) { m_staged.name.assign(name); }
 
 void World::commit_staging(int build_index, std::string_view name) {
+  Scope scope(*this);
   m_staging = false;
   std::string scene_name(name);
   m_unloading = true;

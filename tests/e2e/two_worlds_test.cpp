@@ -7,7 +7,11 @@
 
 #include "ads/ads_controller.hpp"
 #include "app/game_host.hpp"
+#include "engine/anim/animator.hpp"
+#include "engine/audio/audio_source.hpp"
 #include "engine/core/log.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/rigidbody.hpp"
 #include "minimap/map_canvas_controller.hpp"
 #include "support/host_settings.hpp"
 
@@ -97,6 +101,58 @@ TEST(TwoWorlds, TwoGamesInOneProcessDoNotSeeEachOther) {
   std::size_t warned_a = 0;
   for (const auto& line : log_a.lines()) warned_a += line.message == k_probe_warning;
   EXPECT_EQ(warned_a, 1u);
+  hv::set_log_to_stderr(true);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's set-up warnings ("the world has no PhysicsWorld") are written once per world:
+// a second world with the same gap says so again, in its own channel.
+struct SetUpGap {
+  const char* name;
+  const char* warning;
+  void (*act)(hv::World&);
+};
+
+const SetUpGap k_gaps[] = {
+    {"collider", "has no PhysicsWorld; colliders",
+     [](hv::World& w) { w.create_object("Box").add_component<hv::BoxCollider>(); }},
+    {"body", "has no PhysicsWorld; bodies",
+     [](hv::World& w) { w.create_object("Body").add_component<hv::Rigidbody>(); }},
+    {"sound", "no AudioSystem",
+     [](hv::World& w) {
+       hv::World::Scope in_world(w);  // a call from outside the frame, as the protocol's runner makes it
+       auto& source = w.create_object("Speaker").add_component<hv::AudioSource>();
+       source.clip = "click";
+       source.play();
+     }},
+    {"animator", "no AnimationSystem",
+     [](hv::World& w) { w.create_object("Puppet").add_component<hv::Animator>(); }},
+};
+
+std::size_t lines_with(const hv::LogCapture& log, std::string_view text) {
+  std::size_t n = 0;
+  for (const auto& line : log.lines()) n += line.message.find(text) != std::string::npos;
+  return n;
+}
+
+TEST(TwoWorlds, SetUpWarningsAreWrittenOncePerWorld) {
+  hopvale::register_all_types();
+  hv::set_log_to_stderr(false);
+  for (const SetUpGap& gap : k_gaps) {
+    hv::World a, b;
+    hv::LogCapture log_a(a.log_channel()), log_b(b.log_channel());
+    for (int i = 0; i < 3; ++i) gap.act(a);
+    a.step_frames(2);
+    EXPECT_EQ(lines_with(log_a, gap.warning), 1u) << gap.name;
+    EXPECT_EQ(lines_with(log_b, gap.warning), 0u) << gap.name;
+    gap.act(b);
+    b.step_frames(2);
+    EXPECT_EQ(lines_with(log_b, gap.warning), 1u) << gap.name << ": warned again in the second world";
+    EXPECT_EQ(lines_with(log_a, gap.warning), 1u) << gap.name;
+  }
   hv::set_log_to_stderr(true);
 }
 
