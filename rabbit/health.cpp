@@ -5,9 +5,11 @@
 #include "engine/core/world.hpp"
 
 namespace health {
+namespace {
+constexpr char k_bad_maximum[] = "health: the maximum health must be positive; the hit is ignored";  // once per world
+}  // namespace
 
 void apply_damage(float& current, float maximum, hv::Image* bar, float damage, const hv::GameObject& actor) {
-  static constexpr char k_bad_maximum[] = "health: the maximum health must be positive; the hit is ignored";
   if (!(maximum > 0.0f)) {
     if (actor.world().first_time(k_bad_maximum)) hv::log(hv::LogLevel::warning, k_bad_maximum, actor.name());
     return;
