@@ -39,26 +39,24 @@ hv::AdSize banner_size(BannerAdType type) {
 std::optional<hv::AdPosition> banner_position(BannerAdPosition position) { return position_of(position); }
 std::optional<hv::AdPosition> banner_position(BannerAdPositionRec position) { return position_of(position); }
 
-hv::Ref<AdsController> AdsController::_instance;
-
 AdsController::~AdsController() {
   if (m_dispatch) m_dispatch->close();
 }
 
 AdsController* AdsController::Instance(hv::World& world) {
-  if (AdsController* live = _instance.get()) return live;
+  if (AdsController* live = world.single_instance<AdsController>()) return live;
   AdsController* found = world.find_object_of_type<AdsController>(true);
   if (found == nullptr) return nullptr;
-  _instance = found;
+  world.set_single_instance(found);
   world.dont_destroy_on_load(found->game_object());
   return found;
 }
 
 // A scene arriving with its own ads object brings a second controller: the first one stays.
 void AdsController::awake() {
-  AdsController* current = _instance.get();
+  AdsController* current = world().single_instance<AdsController>();
   if (current == nullptr) {
-    _instance = this;
+    world().set_single_instance(this);
     world().dont_destroy_on_load(game_object());
   } else if (current != this) {
     world().destroy(game_object());

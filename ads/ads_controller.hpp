@@ -94,8 +94,9 @@ public:
   AdsController() = default;
   ~AdsController() override;
 
-  /// The single live controller; when none is set, the first found (inactive ones included)
-  /// becomes it and is kept across scene loads. Null when the world has none.
+  /// The world's single live controller; when none is set, the first found (inactive ones included)
+  /// becomes it and is kept across scene loads. Null when the world has none. Each world has its
+  /// own: a second controller in the same world destroys itself at awake, one in another world is that world's.
   static AdsController* Instance(hv::World& world);
 
   void awake() override;
@@ -150,7 +151,6 @@ private:
   std::unique_ptr<hv::InterstitialAd> interstitialAd;
   std::unique_ptr<hv::RewardedAd> rewardedAd;
   std::unique_ptr<hv::RewardedInterstitialAd> rewardedInterstitialAd;
-  static hv::Ref<AdsController> _instance;
 
   struct RetiredRewarded {
     std::uint64_t serial;

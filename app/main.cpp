@@ -18,6 +18,7 @@
 #include "app/signals.hpp"
 #include "app/windowed.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/reflect.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/ui_system.hpp"
 
@@ -223,6 +224,9 @@ int run_replay(Options& options) {
 
 int main(int argc, char** argv) {
   hopvale::install_quit_signals();
+  // Every class is described before the first world; the table is read-only from here on.
+  hopvale::register_all_types();
+  hv::ClassRegistry::instance().seal();
   Options options;
   int status = parse(argc, argv, options);
   if (status == -1) return 0;

@@ -150,6 +150,8 @@ hv::Json Runner::LogBuffer::take(hv::LogLevel min_level) {
   return out;
 }
 
+// On the process sinks, not the world's channel: the store logs from its own thread and before the
+// world exists, and the host runs one world.
 Runner::Runner(GameHost& host) : m_host(host) { hv::add_log_sink(m_log); }
 Runner::~Runner() { hv::remove_log_sink(m_log); }
 
@@ -167,6 +169,8 @@ std::string Runner::handle(std::string_view line) {
   } else {
     try {
       if (m_recorder != nullptr) m_recorder->begin_request();
+      // A call, a field write or a load acts inside the host's world: its objects and lines are that world's.
+      hv::World::Scope in_world(m_host.world());
       answer = dispatch(request);
     } catch (const std::exception& e) {
       answer = error(std::string("bad request: ") + e.what());

@@ -43,14 +43,12 @@ inline float distance(const hv::Transform& self, const hv::GameObject& other) {
 /// Turns a scan-ray origin by `degrees` about its own up axis.
 inline void sweep(hv::GameObject& ray, float degrees) { ray.transform().rotate(hv::k_up, degrees, hv::Space::self); }
 
-/// The physics world, or null with one warning per program: without it no scan ray is cast.
+inline constexpr char k_no_physics[] = "followers: no physics world is attached; scan rays find nothing";
+
+/// The physics world, or null with one warning per world: without it no scan ray is cast.
 inline hv::PhysicsWorld* physics_of(const hv::World& world) {
   hv::PhysicsWorld* physics = hv::PhysicsWorld::of(world);
-  static bool warned = false;  // game thread only
-  if (physics == nullptr && !warned) {
-    warned = true;
-    hv::log_warning("followers: no physics world is attached; scan rays find nothing");
-  }
+  if (physics == nullptr && world.first_time(k_no_physics)) hv::log_warning(k_no_physics);
   return physics;
 }
 

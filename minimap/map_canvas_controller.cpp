@@ -8,8 +8,7 @@
 #include "minimap/map_marker.hpp"
 
 MapCanvasController* MapCanvasController::Instance(hv::World& world) {
-  if (MapCanvasController* cached = _instance.get(); cached != nullptr && &cached->world() == &world) return cached;
-  _instance.reset();
+  if (MapCanvasController* cached = world.single_instance<MapCanvasController>()) return cached;
   // Reused between calls, so an unresolved map does not allocate on every read.
   static thread_local std::vector<MapCanvasController*> found;
   world.find_objects_of_type(found, true);
@@ -21,7 +20,7 @@ MapCanvasController* MapCanvasController::Instance(hv::World& world) {
     hv::log(hv::LogLevel::error, k_several_controllers);
     return nullptr;
   }
-  _instance = found.front();
+  world.set_single_instance(found.front());
   return found.front();
 }
 

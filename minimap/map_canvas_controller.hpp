@@ -5,7 +5,8 @@
 // that checks in: within the radar distance at its planar offset from the player, between the radar
 // and the maximum distance pinned to the rim and faded, beyond that hidden.
 //
-// Exactly one controller may exist in a scene; MapMarker finds it through Instance().
+// Exactly one controller may exist in a world's scenes; MapMarker finds it through Instance().
+// Another world has its own.
 
 #include <string_view>
 
@@ -61,8 +62,6 @@ private:
   void resolve_parts();
   /// Planar (x, z) distance from the player, world units.
   float distanceToPlayer(hv::Vec3 position) const;
-
-  static inline hv::Ref<MapCanvasController> _instance;
 
   hv::Ref<hv::RectTransform> mapRect;
   hv::Ref<InnerMap> innerMap;

@@ -28,14 +28,12 @@ bool all_at_most_double(hv::Vec3 s, double limit) {
   return static_cast<double>(s.x) <= limit && static_cast<double>(s.y) <= limit && static_cast<double>(s.z) <= limit;
 }
 
-// The physics world, or null with one warning per program: without it no ray can be cast.
+constexpr char k_no_physics[] = "player_scr: no physics world is attached; reach and attack rays do nothing";
+
+// The physics world, or null with one warning per world: without it no ray can be cast.
 hv::PhysicsWorld* physics_of(const hv::World& world) {
   hv::PhysicsWorld* physics = hv::PhysicsWorld::of(world);
-  static bool warned = false;  // game thread only
-  if (physics == nullptr && !warned) {
-    warned = true;
-    hv::log_warning("player_scr: no physics world is attached; reach and attack rays do nothing");
-  }
+  if (physics == nullptr && world.first_time(k_no_physics)) hv::log_warning(k_no_physics);
   return physics;
 }
 

@@ -25,14 +25,12 @@ hv::GameObject* find_main_camera(const hv::World& world) {
   return nullptr;
 }
 
-// Input, or null with one warning per program.
+constexpr char k_no_input[] = "ThirdPersonUserControl: no input system is attached; the rabbit reads no input";
+
+// Input, or null with one warning per world.
 hv::Input* input_of(const hv::World& world) {
   hv::Input* input = world.find_system<hv::Input>();
-  static bool warned = false;  // game thread only
-  if (input == nullptr && !warned) {
-    warned = true;
-    hv::log_warning("ThirdPersonUserControl: no input system is attached; the rabbit reads no input");
-  }
+  if (input == nullptr && world.first_time(k_no_input)) hv::log_warning(k_no_input);
   return input;
 }
 

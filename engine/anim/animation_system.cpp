@@ -1,6 +1,5 @@
 #include "engine/anim/animation_system.hpp"
 
-#include <atomic>
 
 #include "engine/anim/animation.hpp"
 #include "engine/anim/animator.hpp"
@@ -45,21 +44,24 @@ void AnimationSystem::on_animate(float dt) {
 
 namespace detail {
 
-void warn_no_animation_system() {
-  static std::atomic<bool> warned{false};
-  if (warned.exchange(true)) return;
-  log_warning("anim: animation components are enabled but the world has no AnimationSystem; they will not advance");
+namespace {
+constexpr char k_no_system[] =
+    "anim: animation components are enabled but the world has no AnimationSystem; they will not advance";
+}  // namespace
+
+void warn_no_animation_system(const World& world) {
+  if (world.first_time(k_no_system)) log_warning(k_no_system);
 }
 
 }  // namespace detail
 
 void detail::join_animation_system(Animator& a) {
   if (auto* system = a.world().find_system<AnimationSystem>()) system->add(a);
-  else warn_no_animation_system();
+  else warn_no_animation_system(a.world());
 }
 void detail::join_animation_system(Animation& a) {
   if (auto* system = a.world().find_system<AnimationSystem>()) system->add(a);
-  else warn_no_animation_system();
+  else warn_no_animation_system(a.world());
 }
 void detail::leave_animation_system(Animator& a) {
   if (auto* system = a.world().find_system<AnimationSystem>()) system->remove(a);

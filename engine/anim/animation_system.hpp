@@ -44,8 +44,8 @@ private:
 };
 
 namespace detail {
-/// Logs once per program that animation components exist in a world with no AnimationSystem.
-void warn_no_animation_system();
+/// Logs once per world that animation components exist in a world with no AnimationSystem.
+void warn_no_animation_system(const World& world);
 /// A component joins its world's AnimationSystem (or warns once that there is none), or leaves it.
 void join_animation_system(Animator& a);
 void join_animation_system(Animation& a);

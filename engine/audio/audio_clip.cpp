@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <functional>
 
@@ -164,16 +166,20 @@ std::vector<float> detail::synthesise_builtin(std::string_view name) {
 }
 
 const AudioClip* builtin_clip(std::string_view name) {
-  static std::array<AudioClip, k_builtins.size()> clips;
-  static std::array<bool, k_builtins.size()> made{};
+  // Shared by every world (they are the same sounds): their slots are the process's, whichever world
+  // asks first, and each is made once even when worlds run on two threads.
+  static const auto clips = [] {
+    detail::ObjectRegistry::Scope outside_any_world(detail::ObjectRegistry::process());
+    return std::make_unique<std::array<AudioClip, k_builtins.size()>>();
+  }();
+  static std::array<std::once_flag, k_builtins.size()> made;
   for (std::size_t i = 0; i < k_builtins.size(); ++i) {
     if (k_builtins[i].name != name) continue;
-    if (!made[i]) {
-      clips[i].set_name(name);
-      clips[i].set_samples(k_rate, detail::synthesise_builtin(name));
-      made[i] = true;
-    }
-    return &clips[i];
+    std::call_once(made[i], [&] {
+      (*clips)[i].set_name(name);
+      (*clips)[i].set_samples(k_rate, detail::synthesise_builtin(name));
+    });
+    return &(*clips)[i];
   }
   return nullptr;
 }

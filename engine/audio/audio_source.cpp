@@ -1,6 +1,5 @@
 #include "engine/audio/audio_source.hpp"
 
-#include <atomic>
 #include <cmath>
 
 #include "engine/audio/audio_system.hpp"
@@ -9,6 +8,9 @@
 #include "engine/core/world.hpp"
 
 namespace hv {
+namespace {
+constexpr char k_no_system[] = "audio: an AudioSource played but the world has no AudioSystem; there is no sound";  // once per world
+}  // namespace
 
 AudioSystem* AudioSource::system() const { return world().find_system<AudioSystem>(); }
 
@@ -37,11 +39,7 @@ AudioSystem* AudioSource::playable(std::string_view what) {
     return nullptr;
   }
   AudioSystem* s = system();
-  if (s == nullptr) {
-    static std::atomic<bool> warned{false};
-    if (!warned.exchange(true))
-      log_warning("audio: an AudioSource played but the world has no AudioSystem; there is no sound");
-  }
+  if (s == nullptr && world().first_time(k_no_system)) log_warning(k_no_system);
   return s;
 }
 

@@ -5,7 +5,10 @@
 
 namespace hv {
 
-GameObject::GameObject(World& world, std::string_view name) : m_world(&world), m_transform(*this) { set_name(name); }
+GameObject::GameObject(World& world, std::string_view name)
+    : Object(world.object_registry()), m_world(&world), m_transform(*this) {
+  set_name(name);
+}
 
 GameObject::~GameObject() = default;
 
@@ -16,6 +19,7 @@ Component* GameObject::add_component(const ClassInfo& info) {
     log_error("add_component: class ", info.name, " cannot be created as a component");
     return nullptr;
   }
+  detail::ObjectRegistry::Scope scope(registry());  // the component's slot is in its object's world
   std::unique_ptr<Component> component(static_cast<Component*>(info.factory().release()));
   Component* raw = component.get();
   attach(std::move(component), info);

@@ -53,6 +53,7 @@ public:
   // Components, in the object's order.
   template <class T, class... Args>
   T& add_component(Args&&... args) {
+    detail::ObjectRegistry::Scope scope(registry());  // the component's slot is in its object's world
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
     attach(std::move(component), ClassRegistry::instance().info_for<T>());

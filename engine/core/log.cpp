@@ -20,6 +20,8 @@ Logger& logger() {
   return instance;
 }
 
+thread_local LogChannel* t_channel = nullptr;
+
 }  // namespace
 
 std::string_view to_string(LogLevel level) {
@@ -53,6 +55,24 @@ void remove_log_sink(LogSink& sink) {
   std::erase(l.sinks, &sink);
 }
 
+LogChannel::~LogChannel() {
+  std::lock_guard lock(logger().mutex);
+  m_sinks.clear();
+}
+
+void LogChannel::add_sink(LogSink& sink) {
+  std::lock_guard lock(logger().mutex);
+  m_sinks.push_back(&sink);
+}
+
+void LogChannel::remove_sink(LogSink& sink) {
+  std::lock_guard lock(logger().mutex);
+  std::erase(m_sinks, &sink);
+}
+
+LogChannel::Scope::Scope(LogChannel& channel) : m_previous(t_channel) { t_channel = &channel; }
+LogChannel::Scope::~Scope() { t_channel = m_previous; }
+
 void set_log_to_stderr(bool on) {
   auto& l = logger();
   std::lock_guard lock(l.mutex);
@@ -80,6 +100,7 @@ void log(LogLevel level, std::string_view message, std::string_view context) {
   }
   LogRecord record{level, message, context};
   for (LogSink* sink : l.sinks) sink->write(record);
+  if (t_channel != nullptr) t_channel->write(record);
 }
 
 LogLine& LogLine::operator<<(std::string_view text) {
@@ -98,7 +119,11 @@ LogLine& LogLine::operator<<(double value) {
 }
 
 LogCapture::LogCapture() { add_log_sink(*this); }
-LogCapture::~LogCapture() { remove_log_sink(*this); }
+LogCapture::LogCapture(LogChannel& channel) : m_channel(&channel) { channel.add_sink(*this); }
+LogCapture::~LogCapture() {
+  if (m_channel != nullptr) m_channel->remove_sink(*this);
+  else remove_log_sink(*this);
+}
 
 void LogCapture::write(const LogRecord& record) {
   m_lines.push_back({record.level, std::string(record.message), std::string(record.context)});

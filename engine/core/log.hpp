@@ -3,6 +3,13 @@
 // and sinks that tests and the headless runner attach to read what was written.
 // Safe to call from any thread; sinks are called under the log's lock, one line at a time.
 //
+// Where a line goes:
+// - standard error (as set below) and the process sinks: every line, from any world or none;
+// - a LogChannel's sinks: the lines written on this thread while that channel is current. Each
+//   World owns a channel and makes it current while it builds and steps (World::Scope), so a sink
+//   on a world's channel reads that world's lines only; lines from outside any world (start-up,
+//   other threads) reach the process sinks alone.
+//
 // - debug: the game's trace lines ("counter 0", "RayCast Hit"); written every frame in places, so
 //   they cost no allocation and standard error hides them unless asked (`--log-level debug`).
 //   Every sink still receives them; a sink that keeps lines decides what it keeps.
@@ -38,16 +45,49 @@ public:
   virtual void write(const LogRecord& record) = 0;
 };
 
-/// Attaches and detaches sinks; the sink must outlive its attachment.
+/// Attaches and detaches process sinks; the sink must outlive its attachment.
 void add_log_sink(LogSink& sink);
 void remove_log_sink(LogSink& sink);
+
+/// Sinks that receive the lines written while the channel is current on the writing thread.
+class LogChannel {
+public:
+  LogChannel() = default;
+  ~LogChannel();
+  LogChannel(const LogChannel&) = delete;
+  LogChannel& operator=(const LogChannel&) = delete;
+
+  /// Attaches a sink; it must outlive its attachment, and the channel must outlive the sink's LogCapture.
+  void add_sink(LogSink& sink);
+  void remove_sink(LogSink& sink);
+
+  /// Makes `channel` current on this thread while it lives; restores the previous one after.
+  class Scope {
+  public:
+    explicit Scope(LogChannel& channel);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+  private:
+    LogChannel* m_previous;
+  };
+
+  /// Hands a line to every sink of the channel; log() calls it under the log's lock.
+  void write(const LogRecord& record) const {
+    for (LogSink* sink : m_sinks) sink->write(record);
+  }
+
+private:
+  std::vector<LogSink*> m_sinks;
+};
 
 /// Whether lines are echoed to standard error (on by default; tests may turn it off).
 void set_log_to_stderr(bool on);
 /// The lowest level echoed to standard error (default info, so debug lines stay off it).
 void set_log_stderr_level(LogLevel level);
 
-/// Writes one line to every sink.
+/// Writes one line to standard error, the process sinks and the current channel's sinks.
 void log(LogLevel level, std::string_view message, std::string_view context = {});
 
 /// A line built from pieces in a fixed buffer, so per-frame debug lines allocate nothing.
@@ -93,7 +133,8 @@ template <class... Args> void log_info(const Args&... args) { detail::log_pieces
 template <class... Args> void log_warning(const Args&... args) { detail::log_pieces(LogLevel::warning, {}, args...); }
 template <class... Args> void log_error(const Args&... args) { detail::log_pieces(LogLevel::error, {}, args...); }
 
-/// Keeps every line written while it lives; for tests.
+/// Keeps every line written while it lives; for tests. On the process sinks by default (every
+/// line), or on one channel (a world's lines only).
 class LogCapture final : public LogSink {
 public:
   struct Line {
@@ -103,6 +144,7 @@ public:
   };
 
   LogCapture();
+  explicit LogCapture(LogChannel& channel);
   ~LogCapture() override;
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
@@ -118,6 +160,7 @@ public:
   void clear();
 
 private:
+  LogChannel* m_channel = nullptr;
   std::vector<Line> m_lines;
 };
 

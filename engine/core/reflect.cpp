@@ -2,6 +2,7 @@
 
 #include "engine/core/asset.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 
 namespace hv {
@@ -31,6 +32,10 @@ const MethodInfo* ClassInfo::find_method(std::string_view method_name) const {
 ClassRegistry& ClassRegistry::instance() {
   static ClassRegistry registry;
   return registry;
+}
+
+void ClassRegistry::refuse_after_seal(std::string_view name) const {
+  log_error("reflection: class ", name, " is registered after start-up; register it before the first world is built");
 }
 
 const ClassInfo* ClassRegistry::find(std::string_view name) const {

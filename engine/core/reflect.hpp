@@ -459,16 +459,29 @@ private:
   ClassInfo& m_info;
 };
 
-/// All described classes, by name and by C++ type.
+/// All described classes, by name and by C++ type: the one process-wide table, since a description
+/// is the same in every world. Written only at start-up: once seal() has run
+/// (the game seals it when every class is registered) nothing writes it again, so worlds on any
+/// thread read it without a lock. After the seal, registering a class again is a no-op, a new class
+/// is refused (logged) and gets a description of its own outside the table, and info_for<T>() of a
+/// class nobody registered gives such a description too.
 class ClassRegistry {
 public:
   static ClassRegistry& instance();
 
+  /// Ends start-up: the table is read-only from now on.
+  void seal() { m_sealed = true; }
+  bool sealed() const { return m_sealed; }
+
   /// Registers T under `name` with its describe(); registering again is a no-op.
   template <class T>
   const ClassInfo& add(std::string_view name) {
+    if (const ClassInfo* existing = find(typeid(T)); existing != nullptr && !existing->bare) return *existing;
+    if (m_sealed) {
+      refuse_after_seal(name);
+      return unlisted<T>();
+    }
     if (const ClassInfo* existing = find(typeid(T))) {
-      if (!existing->bare) return *existing;
       // Components made before the class was registered point at this entry: describe it in place.
       ClassInfo& info = *m_bare_owned.at(existing->type);
       info.bare = false;
@@ -500,6 +513,7 @@ public:
   template <class T>
   const ClassInfo& info_for() {
     if (const ClassInfo* existing = find(typeid(T))) return *existing;
+    if (m_sealed) return unlisted<T>();
     auto info = std::make_unique<ClassInfo>();
     info->name = typeid(T).name();
     info->type = typeid(T);
@@ -514,6 +528,24 @@ public:
 
 private:
   const ClassInfo& insert(std::unique_ptr<ClassInfo> info);
+  void refuse_after_seal(std::string_view name) const;
+  // A bare description of T kept outside the table, made once and never changed.
+  template <class T>
+  static const ClassInfo& unlisted() {
+    static const ClassInfo info = [] {
+      ClassInfo made;
+      made.name = typeid(T).name();
+      made.type = typeid(T);
+      made.hook_mask = detail::hook_mask_of<T>();
+      made.behaviour = std::is_base_of_v<Behaviour, T>;
+      made.component = std::is_base_of_v<Component, T>;
+      made.bare = true;
+      return made;
+    }();
+    return info;
+  }
+
+  bool m_sealed = false;
 
   std::vector<std::unique_ptr<ClassInfo>> m_classes;
   std::unordered_map<std::string, const ClassInfo*> m_by_name;

@@ -46,6 +46,7 @@ World::World(WorldSettings settings)
 }
 
 World::~World() {
+  Scope scope(*this);
   unload_all();
   for (auto& r : m_routines)
     if (r.handle) r.handle.destroy();
@@ -54,6 +55,7 @@ World::~World() {
 }
 
 void World::unload_all() {
+  Scope scope(*this);
   discard_staging();
   m_unloading = true;
   unload_scene(m_active_scene);
@@ -63,7 +65,14 @@ void World::unload_all() {
 
 // ---------------------------------------------------------------- frame
 
+bool World::first_time(const void* key) const {
+  if (std::find(m_warned.begin(), m_warned.end(), key) != m_warned.end()) return false;
+  m_warned.push_back(key);
+  return true;
+}
+
 void World::step(float frame_time) {
+  Scope scope(*this);
   if (!(frame_time >= 0.0f)) frame_time = 0.0f;
   frame_time = std::min(frame_time, m_settings.max_frame_time);
   m_time.m_unscaled_delta = frame_time;
@@ -376,6 +385,7 @@ void World::on_parent_changed(GameObject& object) {
 
 void World::set_active(GameObject& object, bool active) {
   if (frozen(object) || object.m_active_self == active) return;
+  Scope scope(*this);
   object.m_active_self = active;
   if (!object.m_live) return;
   Transform* parent = object.transform().parent();
@@ -435,13 +445,16 @@ void World::refresh_component(Component& c) {
 
 void World::set_component_enabled(Component& c, bool enabled) {
   if (frozen(*c.m_object) || !c.alive()) return;
+  Scope scope(*this);
   c.m_enabled = enabled;
   refresh_component(c);
 }
 
 void World::component_attached(GameObject& object, Component& component) {
   structure_changed();
-  if (object.m_live && object.active_in_hierarchy()) refresh_component(component);
+  if (!object.m_live || !object.active_in_hierarchy()) return;
+  Scope scope(*this);  // its awake and on_enable run now
+  refresh_component(component);
 }
 
 void World::dont_destroy_on_load(GameObject& object) {
@@ -519,6 +532,7 @@ GameObject* World::instantiate(const GameObject& original, Transform* parent) {
 
 GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
   if (!original.alive() || m_unloading || (parent != nullptr && frozen(parent->game_object()))) return nullptr;
+  Scope scope(*this);
   std::unordered_map<const Object*, Object*> map;
   GameObject* copy = clone(original, nullptr, map);
   MapRemap remap(map);
@@ -555,6 +569,7 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
 
 void World::destroy(Object& target, float delay) {
   if (!target.alive()) return;
+  Scope scope(*this);
   if (delay > 0.0f) {
     m_delayed_destroys.push_back({Ref<Object>(&target), m_time.m_time + delay});
     return;
@@ -734,6 +749,7 @@ void World::run_delayed_calls() {
 
 RoutineId World::start_routine(Component& owner, Routine routine) {
   if (!routine.valid()) return 0;
+  Scope scope(*this);
   GameObject& object = *owner.m_object;
   if (!owner.alive() || !object.m_live || !object.active_in_hierarchy()) {
     log_warning("start_routine: ", object.name(), " is inactive; the routine does not start");
@@ -811,7 +827,7 @@ void World::stop_routine(RoutineId id) {
 
 void World::stop_all_routines(const Component& owner) {
   for (auto& r : m_routines)
-    if (r.owner.raw_index() == owner.slot() && r.owner.raw_generation() == owner.generation()) cancel(r);
+    if (r.owner.refers_to(owner)) cancel(r);
 }
 
 void World::cancel_routines_of(const GameObject& object) {
@@ -852,6 +868,7 @@ bool World::load_scene_now(int index, std::string& error) {
     error = "no scene with build index " + std::to_string(index);
     return false;
   }
+  Scope scope(*this);
   begin_staging();
   if (!m_scene_source->build(index, *this, error)) {
     discard_staging();
@@ -891,6 +908,7 @@ void World::discard_staging() {
 void World::set_staged_name(std::string_view name) { m_staged.name.assign(name); }
 
 void World::commit_staging(int build_index, std::string_view name) {
+  Scope scope(*this);
   m_staging = false;
   std::string scene_name(name);
   m_unloading = true;

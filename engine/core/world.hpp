@@ -1,6 +1,16 @@
 #pragma once
 // The world owns every game object, runs the frame, keeps time, delayed calls and routines,
-// and loads scenes. One world per game; tests make as many as they like (one at a time).
+// and loads scenes. One world per game; tests make as many as they like, side by side.
+//
+// What a world owns, so two worlds in one process never see each other:
+// - the slots behind Refs (object.hpp): its objects' slots are its own, a Ref of one world never
+//   resolves to an object of another;
+// - a log channel: sinks on it read the lines written while the world builds, steps or runs a
+//   call inside a World::Scope; standard error and the process sinks still read every line;
+// - single-instance rules (one ads controller, one map controller): single_instance<T>();
+// - warn-once state for its set-up ("no physics world is attached"): first_time(key), once per world.
+// Class descriptions (reflect.hpp) are the one process-wide table: written at start-up, read-only
+// after ClassRegistry::seal().
 //
 // One frame (step):
 //   1. start behaviours not yet started, repeating until none is left (a start may show or create objects);
@@ -23,11 +33,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/asset.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/services.hpp"
 
@@ -94,6 +106,12 @@ private:
 };
 
 using RoutineId = std::uint64_t;
+
+namespace detail {
+// One address per type, the key of a single-instance slot.
+template <class T>
+inline constexpr char type_key = 0;
+}  // namespace detail
 
 struct WorldSettings {
   /// Frame time used by step() with no argument (headless runs), seconds.
@@ -216,6 +234,33 @@ public:
   template <class T>
   T* find_asset(std::string_view name) const;
 
+  // ---- What the world owns ----
+  /// The registry its objects take their slots from (object.hpp).
+  detail::ObjectRegistry& object_registry() const { return *m_registry.registry; }
+  /// Sinks here read this world's lines only (log.hpp).
+  LogChannel& log_channel() { return m_log; }
+  /// While it lives, objects made on this thread take their slots in `world` and log lines reach its
+  /// channel. The world sets it itself while it steps, loads, copies and activates; a host or a test
+  /// sets it around a call it makes into the world's behaviours.
+  class Scope {
+  public:
+    explicit Scope(World& world) : m_objects(world.object_registry()), m_log(world.m_log) {}
+
+  private:
+    detail::ObjectRegistry::Scope m_objects;
+    LogChannel::Scope m_log;
+  };
+  /// The instance registered for T in this world (an ads or a map controller), or null when none is or it died.
+  template <class T>
+  T* single_instance() const;
+  /// Registers `instance` as T's one instance in this world (null clears it).
+  template <class T>
+  void set_single_instance(T* instance);
+  /// True the first time it is asked for `key` in this world, false after: a warning about the
+  /// world's set-up is written once per world. `key` is the address of something that lives as long
+  /// as the program, such as the message's own constant.
+  bool first_time(const void* key) const;
+
   // ---- Services ----
   Services& services() { return *m_services; }
   void set_services(std::unique_ptr<Services> services) { m_services = std::move(services); }
@@ -323,7 +368,18 @@ private:
 
   GameObject* clone(const GameObject& original, Transform* parent, std::unordered_map<const Object*, Object*>& map);
 
-  // First, so it outlives every routine frame the other members and the objects hold.
+  // A world's registry comes from a pool that outlives every world (see object.hpp).
+  struct RegistryLease {
+    RegistryLease() : registry(&detail::ObjectRegistry::acquire_for_world()) {}
+    ~RegistryLease() { detail::ObjectRegistry::release_for_world(*registry); }
+    RegistryLease(const RegistryLease&) = delete;
+    RegistryLease& operator=(const RegistryLease&) = delete;
+    detail::ObjectRegistry* registry;
+  };
+  // First, so every object of the world has given its slot back before the lease ends.
+  RegistryLease m_registry;
+  LogChannel m_log;
+  // Next, so it outlives every routine frame the other members and the objects hold.
   RoutinePool m_routine_pool;
   WorldSettings m_settings;
   Time m_time;
@@ -367,7 +423,26 @@ private:
   MainThreadQueue m_main_thread;
   Random m_random;
   std::string m_layer_names[32];
+  std::vector<std::pair<const void*, Ref<Object>>> m_single_instances;
+  mutable std::vector<const void*> m_warned;
 };
+
+template <class T>
+T* World::single_instance() const {
+  for (const auto& [key, instance] : m_single_instances)
+    if (key == &detail::type_key<T>) return static_cast<T*>(instance.get());
+  return nullptr;
+}
+
+template <class T>
+void World::set_single_instance(T* instance) {
+  for (auto& [key, held] : m_single_instances)
+    if (key == &detail::type_key<T>) {
+      held = Ref<Object>(instance);
+      return;
+    }
+  m_single_instances.emplace_back(&detail::type_key<T>, Ref<Object>(instance));
+}
 
 template <class T>
 T* World::find_object_of_type(bool include_inactive) const {

@@ -17,7 +17,7 @@ namespace hv {
 namespace {
 
 std::atomic<std::uint64_t> g_next_order{1};
-std::atomic<bool> g_warned_no_world{false};
+constexpr char k_no_world[] = "the world has no PhysicsWorld; colliders do nothing";  // once per world
 
 Vec3 transform_point(const Mat4& m, Vec3 p) { return Vec3(m * Vec4(p, 1.0f)); }
 
@@ -117,8 +117,8 @@ Collider::~Collider() { leave(); }
 void Collider::on_enable() {
   if (PhysicsWorld* physics = PhysicsWorld::of(world())) {
     physics->impl().add_collider(*this);
-  } else if (!g_warned_no_world.exchange(true)) {
-    log_warning("Collider on ", game_object().name(), ": the world has no PhysicsWorld; colliders do nothing");
+  } else if (world().first_time(k_no_world)) {
+    log_warning("Collider on ", game_object().name(), ": ", k_no_world);
   }
 }
 

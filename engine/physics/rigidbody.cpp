@@ -1,6 +1,5 @@
 #include "engine/physics/rigidbody.hpp"
 
-#include <atomic>
 
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
@@ -9,7 +8,7 @@
 namespace hv {
 
 namespace {
-std::atomic<bool> g_warned_no_world{false};
+constexpr char k_no_world[] = "the world has no PhysicsWorld; bodies do nothing";  // once per world
 
 btRigidBody* body_of(const detail::PhysicsLink& link) {
   if (!link.linked()) return nullptr;
@@ -22,8 +21,8 @@ Rigidbody::~Rigidbody() { leave(); }
 void Rigidbody::on_enable() {
   if (PhysicsWorld* physics = PhysicsWorld::of(world())) {
     physics->impl().add_body(*this);
-  } else if (!g_warned_no_world.exchange(true)) {
-    log_warning("Rigidbody on ", game_object().name(), ": the world has no PhysicsWorld; bodies do nothing");
+  } else if (world().first_time(k_no_world)) {
+    log_warning("Rigidbody on ", game_object().name(), ": ", k_no_world);
   }
 }
 

@@ -601,7 +601,8 @@ private:
 }  // namespace
 
 void register_asset_loader(std::string_view class_name, AssetFileLoader loader) {
-  asset_loaders()[std::string(class_name)] = std::move(loader);
+  // Written at start-up only: a class that has its loader keeps it, so a second host's registration writes nothing.
+  asset_loaders().try_emplace(std::string(class_name), std::move(loader));
 }
 
 SceneLoader::SceneLoader(std::filesystem::path directory) : m_directory(std::move(directory)) {

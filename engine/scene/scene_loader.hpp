@@ -60,7 +60,8 @@ namespace hv {
 /// Loads an asset's outside file (e.g. an animation controller) into an asset made by the registry.
 using AssetFileLoader = std::function<bool(const std::filesystem::path& file, Asset& asset, std::string& error)>;
 
-/// Registers the file loader of an asset class ("AnimatorController", "AudioClip").
+/// Registers the file loader of an asset class ("AnimatorController", "AudioClip"), at start-up;
+/// the first loader registered for a class stays.
 void register_asset_loader(std::string_view class_name, AssetFileLoader loader);
 
 class SceneLoader final : public SceneSource {

@@ -9,13 +9,11 @@
 namespace hv {
 namespace {
 
+constexpr char k_no_input[] = "ui: touch controls need an Input system in the world; they do nothing";
+
 Input* input_of(const Component& c) {
   Input* input = c.world().find_system<Input>();
-  if (input == nullptr) {
-    static bool warned = false;
-    if (!warned) log_warning("ui: touch controls need an Input system in the world; they do nothing");
-    warned = true;
-  }
+  if (input == nullptr && c.world().first_time(k_no_input)) log_warning(k_no_input);
   return input;
 }
 
