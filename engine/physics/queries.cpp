@@ -282,6 +282,78 @@ struct RayWalk final : btBroadphaseRayCallback {
   }
 };
 
+// Bullet's broadphase ray walk (btDbvtBroadphase::rayTest) with two savings for the short rays a
+// crowd casts: an inner node is entered only when it overlaps the box round the part of the ray that
+// can still give a nearer hit (the box shrinks as hits come in), and a leaf is tested only when the
+// ray crosses its volume (Bullet's own slab test) no further than the nearest hit so far. Leaves are
+// visited in Bullet's order and every one that could report a nearer hit is still tested, so the
+// result, ties included, is the one Bullet's walk gives.
+class ShortRayWalk {
+public:
+  ShortRayWalk(RayWalk& walk, btAlignedObjectArray<const btDbvtNode*>& stack) : m_walk(walk), m_stack(stack) {
+    m_from = walk.from.getOrigin();
+    m_delta = walk.to.getOrigin() - m_from;
+    m_length = walk.m_lambda_max;
+    // Kept well above rounding yet far below the 0.02 contact margin Bullet adds round a moved shape.
+    const btVector3 far = m_from.absolute() + m_delta.absolute();
+    m_slack = 1e-3f + 1e-6f * std::max({far.x(), far.y(), far.z()});
+    shrink(1.0f);
+  }
+
+  void run(const btDbvt& tree) {
+    if (tree.m_root == nullptr) return;
+    int depth = 1;
+    if (m_stack.size() < btDbvt::DOUBLE_STACKSIZE) m_stack.resize(btDbvt::DOUBLE_STACKSIZE);
+    m_stack[0] = tree.m_root;
+    do {
+      const btDbvtNode* node = m_stack[--depth];
+      if (!overlaps(node->volume)) continue;
+      if (node->isinternal()) {
+        if (depth + 2 > m_stack.size()) m_stack.resize(m_stack.size() * 2);
+        m_stack[depth++] = node->childs[0];
+        m_stack[depth++] = node->childs[1];
+        continue;
+      }
+      btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      btScalar tmin = 1.0f;
+      if (!btRayAabb2(m_from, m_walk.m_rayDirectionInverse, m_walk.m_signs, bounds, tmin, 0.0f, m_length)) continue;
+      const btScalar best = m_walk.result.m_closestHitFraction;
+      if (tmin > best * m_length + m_slack) continue;  // wholly beyond the nearest hit
+      visit_leaf(m_walk, static_cast<const btBroadphaseProxy*>(node->data));
+      const btScalar now = m_walk.result.m_closestHitFraction;
+      if (now == 0.0f) return;  // nothing can be nearer than the very start
+      if (now < best) shrink(now);
+    } while (depth > 0);
+  }
+
+  bool done() const { return m_walk.result.m_closestHitFraction == 0.0f; }
+
+private:
+  // The box round the ray up to `fraction` of its length, grown by the slack.
+  void shrink(btScalar fraction) {
+    const btVector3 end = m_from + m_delta * fraction;
+    const btVector3 slack(m_slack, m_slack, m_slack);
+    m_min = end;
+    m_min.setMin(m_from);
+    m_max = end;
+    m_max.setMax(m_from);
+    m_min -= slack;
+    m_max += slack;
+  }
+  bool overlaps(const btDbvtVolume& v) const {
+    const btVector3& lo = v.Mins();
+    const btVector3& hi = v.Maxs();
+    return lo.x() <= m_max.x() && hi.x() >= m_min.x() && lo.y() <= m_max.y() && hi.y() >= m_min.y() &&
+           lo.z() <= m_max.z() && hi.z() >= m_min.z();
+  }
+
+  RayWalk& m_walk;
+  btAlignedObjectArray<const btDbvtNode*>& m_stack;
+  btVector3 m_from, m_delta, m_min, m_max;
+  btScalar m_length = 0.0f;
+  btScalar m_slack = 0.0f;
+};
+
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   const PhysicsWorld::Impl& impl;
   int layer_mask;
@@ -375,7 +447,10 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
   const btVector3 from = to_bt(origin), to = to_bt(origin + unit * length);
   RayCallback callback(impl, layer_mask, query_groups(triggers));
   RayWalk walk(impl, callback, from, to);
-  impl.broadphase.rayTest(from, to, walk);
+  // The moving set first, then the fixed one, as Bullet's broadphase walks them.
+  ShortRayWalk tree_walk(walk, impl.node_stack);
+  tree_walk.run(impl.broadphase.m_sets[0]);
+  if (!tree_walk.done()) tree_walk.run(impl.broadphase.m_sets[1]);
   if (callback.entry < 0) return false;
   const float distance = callback.m_closestHitFraction * length;
   impl.fill_hit(hit, callback.entry, origin + unit * distance, from_bt(callback.normal), distance);
