@@ -301,7 +301,7 @@ public:
   }
 
   void run(const btDbvt& tree) {
-    if (tree.m_root == nullptr) return;
+    if (tree.m_root == nullptr || done()) return;
     int depth = 1;
     if (m_stack.size() < btDbvt::DOUBLE_STACKSIZE) m_stack.resize(btDbvt::DOUBLE_STACKSIZE);
     m_stack[0] = tree.m_root;
@@ -310,6 +310,8 @@ public:
       if (!overlaps(node->volume)) continue;
       if (node->isinternal()) {
         if (depth + 2 > m_stack.size()) m_stack.resize(m_stack.size() * 2);
+        __builtin_prefetch(node->childs[0]);
+        __builtin_prefetch(node->childs[1]);
         m_stack[depth++] = node->childs[0];
         m_stack[depth++] = node->childs[1];
         continue;
@@ -317,18 +319,63 @@ public:
       btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
       btScalar tmin = 1.0f;
       if (!btRayAabb2(m_from, m_walk.m_rayDirectionInverse, m_walk.m_signs, bounds, tmin, 0.0f, m_length)) continue;
-      const btScalar best = m_walk.result.m_closestHitFraction;
-      if (tmin > best * m_length + m_slack) continue;  // wholly beyond the nearest hit
-      visit_leaf(m_walk, static_cast<const btBroadphaseProxy*>(node->data));
-      const btScalar now = m_walk.result.m_closestHitFraction;
-      if (now == 0.0f) return;  // nothing can be nearer than the very start
-      if (now < best) shrink(now);
+      if (tmin > m_walk.result.m_closestHitFraction * m_length + m_slack) continue;  // wholly beyond the nearest hit
+      const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+      __builtin_prefetch(proxy);
+      m_batch[m_count++] = {proxy, tmin};
+      if (m_count == k_batch && !flush()) return;
     } while (depth > 0);
+    flush();
   }
-
   bool done() const { return m_walk.result.m_closestHitFraction == 0.0f; }
 
 private:
+  static constexpr int k_batch = 32;
+  struct Candidate {
+    const btBroadphaseProxy* proxy;
+    btScalar tmin;
+  };
+
+  // Tests the leaves gathered so far, in the order found. Their objects, body entries and compound
+  // parts are touched stage by stage first, so the memory fetches of one leaf overlap the others'
+  // instead of queueing behind them. False once nothing can be nearer than the start.
+  bool flush() {
+    const int n = m_count;
+    m_count = 0;
+    const auto& bodies = m_walk.impl.bodies;
+    for (int k = 0; k < n; ++k) {
+      const auto* object = static_cast<const btCollisionObject*>(m_batch[k].proxy->m_clientObject);
+      m_objects[k] = object;
+      __builtin_prefetch(&object->getWorldTransform());
+    }
+    for (int k = 0; k < n; ++k)
+      if (const btCollisionObject* object = m_objects[k]; object->getUserIndex() < 0) {
+        const BodyEntry& b = bodies[static_cast<std::size_t>(object->getUserIndex2())];
+        __builtin_prefetch(b.children.data());
+        __builtin_prefetch(b.compound.get());
+      } else {
+        __builtin_prefetch(object->getCollisionShape());
+      }
+    for (int k = 0; k < n; ++k)
+      if (const btCollisionObject* object = m_objects[k]; object->getUserIndex() < 0) {
+        const btCompoundShape& compound = *bodies[static_cast<std::size_t>(object->getUserIndex2())].compound;
+        if (compound.getNumChildShapes() > 0) __builtin_prefetch(&compound.getChildTransform(0));
+      }
+    for (int k = 0; k < n; ++k)
+      if (const btCollisionObject* object = m_objects[k]; object->getUserIndex() < 0) {
+        const btCompoundShape& compound = *bodies[static_cast<std::size_t>(object->getUserIndex2())].compound;
+        if (compound.getNumChildShapes() > 0) __builtin_prefetch(compound.getChildShape(0));
+      }
+    for (int k = 0; k < n; ++k) {
+      const btScalar best = m_walk.result.m_closestHitFraction;
+      if (best == 0.0f) return false;
+      if (m_batch[k].tmin > best * m_length + m_slack) continue;
+      visit_leaf(m_walk, m_batch[k].proxy);
+      if (const btScalar now = m_walk.result.m_closestHitFraction; now < best) shrink(now);
+    }
+    return !done();
+  }
+
   // The box round the ray up to `fraction` of its length, grown by the slack.
   void shrink(btScalar fraction) {
     const btVector3 end = m_from + m_delta * fraction;
@@ -352,6 +399,9 @@ private:
   btVector3 m_from, m_delta, m_min, m_max;
   btScalar m_length = 0.0f;
   btScalar m_slack = 0.0f;
+  Candidate m_batch[k_batch];
+  const btCollisionObject* m_objects[k_batch];
+  int m_count = 0;
 };
 
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
