@@ -221,9 +221,13 @@ bool visit_leaf(Walk& walk, const btBroadphaseProxy* proxy) {
     return true;
   }
   const BodyEntry& b = walk.impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
-  for (std::size_t i = 0; i < b.children.size(); ++i)
-    walk.test(object, *b.compound->getChildShape(static_cast<int>(i)),
-              object->getWorldTransform() * b.compound->getChildTransform(static_cast<int>(i)), b.children[i]);
+  for (std::size_t i = 0; i < b.children.size(); ++i) {
+    const btCollisionShape& shape = *b.compound->getChildShape(static_cast<int>(i));
+    const btTransform& local = b.compound->getChildTransform(static_cast<int>(i));
+    // The part's centre is the origin of its pose below, found without the whole product.
+    if (walk.misses(shape, object->getWorldTransform()(local.getOrigin()))) continue;
+    walk.test(object, shape, object->getWorldTransform() * local, b.children[i]);
+  }
   return true;
 }
 
@@ -232,12 +236,27 @@ struct RayWalk final : btBroadphaseRayCallback {
   RayCallback& result;
   btTransform from, to;
 
+  static constexpr btScalar k_reach_slack = 1e-3f;
+  btVector3 delta;
+  btScalar length2;
+
   RayWalk(const PhysicsWorld::Impl& i, RayCallback& r, const btVector3& a, const btVector3& b)
-      : impl(i), result(r), from(btQuaternion::getIdentity(), a), to(btQuaternion::getIdentity(), b) {
+      : impl(i), result(r), from(btQuaternion::getIdentity(), a), to(btQuaternion::getIdentity(), b), delta(b - a),
+        length2(delta.length2()) {
     prepare_walk(*this, a, b);
   }
   bool process(const btBroadphaseProxy* proxy) override { return visit_leaf(*this, proxy); }
+  // Whether the ray passes wide of a box centred at `center`: further from it than the box's corners
+  // (with room for rounding), so the exact test below could not find it either.
+  bool misses(const btCollisionShape& shape, const btVector3& center) const {
+    if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE || !(length2 > 0.0f)) return false;
+    const btVector3 to_center = center - from.getOrigin();
+    const btScalar t = std::clamp(to_center.dot(delta) / length2, btScalar(0), btScalar(1));
+    const btScalar reach = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin().length() + k_reach_slack;
+    return (to_center - delta * t).length2() > reach * reach;
+  }
   void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
+    if (misses(shape, pose.getOrigin())) return;
     result.testing = ci;
     // Boxes (every crate, wall and creature body) get an exact slab test, which also finds nothing
     // from inside; Bullet's general convex cast costs ten times as much and finds the same face.
@@ -447,6 +466,7 @@ struct SweepWalk final : btBroadphaseRayCallback {
     prepare_walk(*this, a.getOrigin(), b.getOrigin());
   }
   bool process(const btBroadphaseProxy* proxy) override { return visit_leaf(*this, proxy); }
+  bool misses(const btCollisionShape&, const btVector3&) const { return false; }
   void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
     if (sphere_touches(shape, pose, center, radius)) return;
     result.testing = ci;
