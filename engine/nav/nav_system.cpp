@@ -123,7 +123,32 @@ struct NavSystem::Impl {
   std::array<float, detail::k_max_path_polys * 3> corners{};
   std::array<unsigned char, detail::k_max_path_polys> corner_flags{};
 
+  // The mesh points last found for destinations: a crowd chasing one target asks for the same
+  // point once per agent each frame. Cleared with the crowd (a new mesh or capacity).
+  struct Nearest {
+    Vec3 query{0.0f};
+    Vec3 point{0.0f};
+    dtPolyRef ref = 0;
+    bool valid = false;
+  };
+  std::array<Nearest, 4> nearest{};
+  std::size_t next_nearest = 0;
+
   const dtQueryFilter& filter() const { return *crowd->getFilter(0); }
+  // The query's nearest polygon and point to `at` within the destination search extents.
+  dtPolyRef nearest_destination(Vec3 at, Vec3& point) {
+    for (const Nearest& n : nearest)
+      if (n.valid && n.query == at) {
+        point = n.point;
+        return n.ref;
+      }
+    dtPolyRef ref = 0;
+    point = at;
+    query->findNearestPoly(ptr(at), ptr(k_nav_search_extents), &filter(), &ref, ptr(point));
+    nearest[next_nearest] = {at, point, ref, true};
+    next_nearest = (next_nearest + 1) % nearest.size();
+    return ref;
+  }
   const dtCrowdAgent& agent(int slot) const { return *crowd->getAgent(slot); }
   AgentPath& path_of(int slot) { return *paths[static_cast<std::size_t>(slot)]; }
   const AgentPath& path_of(int slot) const { return *paths[static_cast<std::size_t>(slot)]; }
@@ -217,6 +242,7 @@ void NavSystem::rebuild_crowd(int capacity) {
     return;
   }
   configure_avoidance(*m_impl->crowd);
+  m_impl->nearest.fill({});
   m_impl->capacity = capacity;
   m_impl->slots.assign(static_cast<std::size_t>(capacity), nullptr);
   // Paths keep their corridors' memory across crowds: a grown crowd takes the old ones first.
@@ -450,9 +476,8 @@ bool NavSystem::plan(NavMeshAgent& agent, bool allow_shortcut) {
   AgentPath& path = im.path_of(agent.m_slot);
   dtPathCorridor& corridor = path.corridor;
 
-  dtPolyRef target_ref = 0;
-  Vec3 target = agent.m_destination;
-  query.findNearestPoly(ptr(agent.m_destination), ptr(k_nav_search_extents), &im.filter(), &target_ref, ptr(target));
+  Vec3 target{0.0f};
+  const dtPolyRef target_ref = im.nearest_destination(agent.m_destination, target);
   if (target_ref == 0) return false;
 
   const bool walking = agent.m_path_active && !agent.m_arrived && !agent.m_final_leg && path.moving &&

@@ -221,9 +221,13 @@ bool visit_leaf(Walk& walk, const btBroadphaseProxy* proxy) {
     return true;
   }
   const BodyEntry& b = walk.impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
-  for (std::size_t i = 0; i < b.children.size(); ++i)
-    walk.test(object, *b.compound->getChildShape(static_cast<int>(i)),
-              object->getWorldTransform() * b.compound->getChildTransform(static_cast<int>(i)), b.children[i]);
+  for (std::size_t i = 0; i < b.children.size(); ++i) {
+    const btCollisionShape& shape = *b.compound->getChildShape(static_cast<int>(i));
+    const btTransform& local = b.compound->getChildTransform(static_cast<int>(i));
+    // The part's centre is the origin of its pose below, found without the whole product.
+    if (walk.misses(shape, object->getWorldTransform()(local.getOrigin()))) continue;
+    walk.test(object, shape, object->getWorldTransform() * local, b.children[i]);
+  }
   return true;
 }
 
@@ -232,12 +236,27 @@ struct RayWalk final : btBroadphaseRayCallback {
   RayCallback& result;
   btTransform from, to;
 
+  static constexpr btScalar k_reach_slack = 1e-3f;
+  btVector3 delta;
+  btScalar length2;
+
   RayWalk(const PhysicsWorld::Impl& i, RayCallback& r, const btVector3& a, const btVector3& b)
-      : impl(i), result(r), from(btQuaternion::getIdentity(), a), to(btQuaternion::getIdentity(), b) {
+      : impl(i), result(r), from(btQuaternion::getIdentity(), a), to(btQuaternion::getIdentity(), b), delta(b - a),
+        length2(delta.length2()) {
     prepare_walk(*this, a, b);
   }
   bool process(const btBroadphaseProxy* proxy) override { return visit_leaf(*this, proxy); }
+  // Whether the ray passes wide of a box centred at `center`: further from it than the box's corners
+  // (with room for rounding), so the exact test below could not find it either.
+  bool misses(const btCollisionShape& shape, const btVector3& center) const {
+    if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE || !(length2 > 0.0f)) return false;
+    const btVector3 to_center = center - from.getOrigin();
+    const btScalar t = std::clamp(to_center.dot(delta) / length2, btScalar(0), btScalar(1));
+    const btScalar reach = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin().length() + k_reach_slack;
+    return (to_center - delta * t).length2() > reach * reach;
+  }
   void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
+    if (misses(shape, pose.getOrigin())) return;
     result.testing = ci;
     // Boxes (every crate, wall and creature body) get an exact slab test, which also finds nothing
     // from inside; Bullet's general convex cast costs ten times as much and finds the same face.
@@ -280,6 +299,128 @@ struct RayWalk final : btBroadphaseRayCallback {
     n[axis] = side;
     result.report(object, enter, pose.getBasis() * n);
   }
+};
+
+// Bullet's broadphase ray walk (btDbvtBroadphase::rayTest) with two savings for the short rays a
+// crowd casts: an inner node is entered only when it overlaps the box round the part of the ray that
+// can still give a nearer hit (the box shrinks as hits come in), and a leaf is tested only when the
+// ray crosses its volume (Bullet's own slab test) no further than the nearest hit so far. Leaves are
+// visited in Bullet's order and every one that could report a nearer hit is still tested, so the
+// result, ties included, is the one Bullet's walk gives.
+class ShortRayWalk {
+public:
+  ShortRayWalk(RayWalk& walk, btAlignedObjectArray<const btDbvtNode*>& stack) : m_walk(walk), m_stack(stack) {
+    m_from = walk.from.getOrigin();
+    m_delta = walk.to.getOrigin() - m_from;
+    m_length = walk.m_lambda_max;
+    // Kept well above rounding yet far below the 0.02 contact margin Bullet adds round a moved shape.
+    const btVector3 far = m_from.absolute() + m_delta.absolute();
+    m_slack = 1e-3f + 1e-6f * std::max({far.x(), far.y(), far.z()});
+    shrink(1.0f);
+  }
+
+  void run(const btDbvt& tree) {
+    if (tree.m_root == nullptr || done()) return;
+    int depth = 1;
+    if (m_stack.size() < btDbvt::DOUBLE_STACKSIZE) m_stack.resize(btDbvt::DOUBLE_STACKSIZE);
+    m_stack[0] = tree.m_root;
+    do {
+      const btDbvtNode* node = m_stack[--depth];
+      if (!overlaps(node->volume)) continue;
+      if (node->isinternal()) {
+        if (depth + 2 > m_stack.size()) m_stack.resize(m_stack.size() * 2);
+        __builtin_prefetch(node->childs[0]);
+        __builtin_prefetch(node->childs[1]);
+        m_stack[depth++] = node->childs[0];
+        m_stack[depth++] = node->childs[1];
+        continue;
+      }
+      btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+      btScalar tmin = 1.0f;
+      if (!btRayAabb2(m_from, m_walk.m_rayDirectionInverse, m_walk.m_signs, bounds, tmin, 0.0f, m_length)) continue;
+      if (tmin > m_walk.result.m_closestHitFraction * m_length + m_slack) continue;  // wholly beyond the nearest hit
+      const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+      __builtin_prefetch(proxy);
+      m_batch[m_count++] = {proxy, tmin};
+      if (m_count == k_batch && !flush()) return;
+    } while (depth > 0);
+    flush();
+  }
+  bool done() const { return m_walk.result.m_closestHitFraction == 0.0f; }
+
+private:
+  static constexpr int k_batch = 32;
+  struct Candidate {
+    const btBroadphaseProxy* proxy;
+    btScalar tmin;
+  };
+
+  // Tests the leaves gathered so far, in the order found. Their objects, body entries and compound
+  // parts are touched stage by stage first, so the memory fetches of one leaf overlap the others'
+  // instead of queueing behind them. False once nothing can be nearer than the start.
+  bool flush() {
+    const int n = m_count;
+    m_count = 0;
+    const auto& bodies = m_walk.impl.bodies;
+    for (int k = 0; k < n; ++k) {
+      const auto* object = static_cast<const btCollisionObject*>(m_batch[k].proxy->m_clientObject);
+      m_objects[k] = object;
+      __builtin_prefetch(&object->getWorldTransform());
+    }
+    for (int k = 0; k < n; ++k)
+      if (const btCollisionObject* object = m_objects[k]; object->getUserIndex() < 0) {
+        const BodyEntry& b = bodies[static_cast<std::size_t>(object->getUserIndex2())];
+        __builtin_prefetch(b.children.data());
+        __builtin_prefetch(b.compound.get());
+      } else {
+        __builtin_prefetch(object->getCollisionShape());
+      }
+    for (int k = 0; k < n; ++k)
+      if (const btCollisionObject* object = m_objects[k]; object->getUserIndex() < 0) {
+        const btCompoundShape& compound = *bodies[static_cast<std::size_t>(object->getUserIndex2())].compound;
+        if (compound.getNumChildShapes() > 0) __builtin_prefetch(&compound.getChildTransform(0));
+      }
+    for (int k = 0; k < n; ++k)
+      if (const btCollisionObject* object = m_objects[k]; object->getUserIndex() < 0) {
+        const btCompoundShape& compound = *bodies[static_cast<std::size_t>(object->getUserIndex2())].compound;
+        if (compound.getNumChildShapes() > 0) __builtin_prefetch(compound.getChildShape(0));
+      }
+    for (int k = 0; k < n; ++k) {
+      const btScalar best = m_walk.result.m_closestHitFraction;
+      if (best == 0.0f) return false;
+      if (m_batch[k].tmin > best * m_length + m_slack) continue;
+      visit_leaf(m_walk, m_batch[k].proxy);
+      if (const btScalar now = m_walk.result.m_closestHitFraction; now < best) shrink(now);
+    }
+    return !done();
+  }
+
+  // The box round the ray up to `fraction` of its length, grown by the slack.
+  void shrink(btScalar fraction) {
+    const btVector3 end = m_from + m_delta * fraction;
+    const btVector3 slack(m_slack, m_slack, m_slack);
+    m_min = end;
+    m_min.setMin(m_from);
+    m_max = end;
+    m_max.setMax(m_from);
+    m_min -= slack;
+    m_max += slack;
+  }
+  bool overlaps(const btDbvtVolume& v) const {
+    const btVector3& lo = v.Mins();
+    const btVector3& hi = v.Maxs();
+    return lo.x() <= m_max.x() && hi.x() >= m_min.x() && lo.y() <= m_max.y() && hi.y() >= m_min.y() &&
+           lo.z() <= m_max.z() && hi.z() >= m_min.z();
+  }
+
+  RayWalk& m_walk;
+  btAlignedObjectArray<const btDbvtNode*>& m_stack;
+  btVector3 m_from, m_delta, m_min, m_max;
+  btScalar m_length = 0.0f;
+  btScalar m_slack = 0.0f;
+  Candidate m_batch[k_batch];
+  const btCollisionObject* m_objects[k_batch];
+  int m_count = 0;
 };
 
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
@@ -325,6 +466,7 @@ struct SweepWalk final : btBroadphaseRayCallback {
     prepare_walk(*this, a.getOrigin(), b.getOrigin());
   }
   bool process(const btBroadphaseProxy* proxy) override { return visit_leaf(*this, proxy); }
+  bool misses(const btCollisionShape&, const btVector3&) const { return false; }
   void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
     if (sphere_touches(shape, pose, center, radius)) return;
     result.testing = ci;
@@ -375,7 +517,10 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
   const btVector3 from = to_bt(origin), to = to_bt(origin + unit * length);
   RayCallback callback(impl, layer_mask, query_groups(triggers));
   RayWalk walk(impl, callback, from, to);
-  impl.broadphase.rayTest(from, to, walk);
+  // The moving set first, then the fixed one, as Bullet's broadphase walks them.
+  ShortRayWalk tree_walk(walk, impl.node_stack);
+  tree_walk.run(impl.broadphase.m_sets[0]);
+  if (!tree_walk.done()) tree_walk.run(impl.broadphase.m_sets[1]);
   if (callback.entry < 0) return false;
   const float distance = callback.m_closestHitFraction * length;
   impl.fill_hit(hit, callback.entry, origin + unit * distance, from_bt(callback.normal), distance);

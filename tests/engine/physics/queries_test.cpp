@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "physics_fixture.hpp"
 
@@ -122,6 +124,89 @@ TEST(Raycast, ReportsTheClosestHitWithItsColliderObjectBodyPointNormalAndDistanc
   EXPECT_EQ(hit.rigidbody, nullptr);
   EXPECT_FALSE(s.ray({5.0f, 5.0f, 0.0f}, k_down, hit, 4.9f)) << "the ground is beyond max_distance";
   EXPECT_FALSE(s.ray({5.0f, 5.0f, 0.0f}, Vec3{0.0f}, hit)) << "a zero direction hits nothing";
+}
+
+// A packed crowd of turned, overlapping boxes on bodies (their boxes off the body's origin, as a
+// creature's are) and on their own: every ray, short or long, reports the nearest box a plain
+// geometric answer finds, whichever of the many candidates the broadphase hands it first.
+TEST(Raycast, FindsTheNearestBoxInAPackedCrowdOfOverlappingOnes) {
+  PhysicsScene s;
+  struct Placed {
+    GameObject* object;
+    Vec3 size, center;
+  };
+  std::vector<Placed> boxes;
+  std::uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (int i = 0; i < 120; ++i) {
+    const Vec3 at{next() * 8.0f - 4.0f, 0.0f, next() * 8.0f - 4.0f};
+    const Vec3 size{0.8f, 0.7f, 1.5f};
+    const Vec3 center = i % 3 == 0 ? Vec3{0.0f} : Vec3{0.0f, 0.4f, 0.0f};
+    GameObject& object = s.box("Box" + std::to_string(i), at, size);
+    object.get_component<BoxCollider>()->set_center(center);
+    object.transform().set_euler_angles({0.0f, next() * 360.0f, 0.0f});
+    if (i % 3 != 0) object.add_component<Rigidbody>().use_gravity = false;
+    boxes.push_back({&object, size, center});
+  }
+  // The ray's entry into a box, in the box's own frame: Kay and Kajiya's slabs.
+  auto enter = [](const Placed& b, Vec3 origin, Vec3 direction, float reach, float& t) {
+    const Transform& tr = b.object->transform();
+    const Vec3 o = glm::inverse(tr.rotation()) * (origin - tr.position()) - b.center;
+    const Vec3 d = glm::inverse(tr.rotation()) * direction;
+    float lo = 0.0f, hi = reach;
+    bool inside = true;
+    for (int a = 0; a < 3; ++a) {
+      const float h = 0.5f * b.size[a];
+      inside = inside && std::fabs(o[a]) < h;
+      if (std::fabs(d[a]) < 1e-9f) {
+        if (std::fabs(o[a]) > h) return false;
+        continue;
+      }
+      float t0 = (-h - o[a]) / d[a], t1 = (h - o[a]) / d[a];
+      if (t0 > t1) std::swap(t0, t1);
+      lo = std::max(lo, t0);
+      hi = std::min(hi, t1);
+      if (lo > hi) return false;
+    }
+    t = lo;
+    return !inside && lo > 0.0f;
+  };
+  int hits = 0;
+  for (int r = 0; r < 400; ++r) {
+    const Vec3 origin{next() * 9.0f - 4.5f, 0.2f + next() * 0.6f, next() * 9.0f - 4.5f};
+    const float angle = next() * 6.2831853f;
+    const Vec3 direction = glm::normalize(Vec3{std::cos(angle), next() * 0.2f - 0.1f, std::sin(angle)});
+    const float reach = r % 2 == 0 ? 1.0f : 12.0f;
+    const Placed* nearest = nullptr;
+    float best = reach;
+    for (const Placed& b : boxes) {
+      float t = 0.0f;
+      if (enter(b, origin, direction, reach, t) && t < best) {
+        best = t;
+        nearest = &b;
+      }
+    }
+    RaycastHit hit;
+    const bool found = s.physics.raycast(origin, direction, reach, hit);
+    ASSERT_EQ(found, nearest != nullptr) << "ray " << r;
+    if (!found) continue;
+    ++hits;
+    EXPECT_NEAR(hit.distance, best, 1e-3f) << "ray " << r;
+    // Two boxes entered within rounding of each other may come either way; otherwise it is that one.
+    if (hit.object != nearest->object) {
+      float t = 0.0f;
+      const Placed* reported = nullptr;
+      for (const Placed& b : boxes)
+        if (b.object == hit.object) reported = &b;
+      ASSERT_NE(reported, nullptr);
+      ASSERT_TRUE(enter(*reported, origin, direction, reach, t)) << "ray " << r;
+      EXPECT_NEAR(t, best, 1e-4f) << "ray " << r;
+    }
+  }
+  EXPECT_GT(hits, 100) << "the crowd is packed: most rays meet a box";
 }
 
 // ---------------------------------------------------------------- layers and triggers
