@@ -67,6 +67,8 @@ struct RenderStats {
   int draw_calls = 0;
   int vertices = 0;         ///< Mesh vertices run through the main view (each instance counts).
   int shadow_vertices = 0;  ///< Mesh vertices run through the shadow map.
+  int merged_meshes = 0;    ///< Static mesh renderers merged into batches (drawn as part of them).
+  int static_batches = 0;   ///< The merged meshes they make.
 };
 
 class Renderer final : public System {

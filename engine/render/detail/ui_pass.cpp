@@ -67,15 +67,12 @@ uniform sampler2D u_texture;
 uniform float u_cutoff;
 out vec4 o_color;
 void main() {
-  vec4 color;
-  if (v_mode < 0.5) {
-    color = v_color * texture(u_texture, v_uv);
-  } else {
-    // Distance-field text: the edge is at 0.5; fwidth keeps it one pixel soft at any size.
-    float d = texture(u_texture, v_uv).r;
-    float w = max(fwidth(d) * 0.7, 1e-4);
-    color = vec4(v_color.rgb, v_color.a * smoothstep(0.5 - w, 0.5 + w, d));
-  }
+  // One fetch serves both kinds: a software rasteriser runs both sides of a branch on a varying.
+  vec4 t = texture(u_texture, v_uv);
+  // Distance-field text: the edge is at 0.5; fwidth keeps it one pixel soft at any size.
+  float w = max(fwidth(t.r) * 0.7, 1e-4);
+  vec4 text = vec4(v_color.rgb, v_color.a * smoothstep(0.5 - w, 0.5 + w, t.r));
+  vec4 color = v_mode < 0.5 ? v_color * t : text;
   if (color.a <= u_cutoff) discard;
   o_color = color;
 }
