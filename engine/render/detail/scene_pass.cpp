@@ -400,6 +400,7 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
   m_opaque.reserve(256);
   m_transparent.reserve(32);
   m_casters.reserve(256);
+  m_drawn_casters.reserve(256);
   m_particle_data.reserve(8 * 1024);
   m_runs.reserve(32);
   return true;
@@ -915,21 +916,66 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
     draw_casters(true, stats);
     m_static_valid = true;
   }
+  // Only moving casters changed: redraw the texels they covered before and cover now.
+  int rect[4] = {0, 0, size, size};
+  const bool partial = !static_stale && m_shadow_valid && static_signature == m_static_signature && dirty_rect(light_view_proj, rect);
   glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
   glViewport(0, 0, size, size);
+  if (partial) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+  }
   if (layered) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_static_shadow_fbo.id());
-    glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(rect[0], rect[1], rect[2], rect[3], rect[0], rect[1], rect[2], rect[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow_fbo.id());
   } else {
     glClear(GL_DEPTH_BUFFER_BIT);
     draw_casters(true, stats);
   }
   draw_casters(false, stats);
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
   m_static_signature = static_signature;
   m_shadow_signature = signature;
   m_shadow_valid = true;
+  m_drawn_light = light_view_proj;
+  m_drawn_casters.clear();
+  for (const Item& item : m_casters)
+    if (!item.mesh->merged) m_drawn_casters.push_back({item.renderer, item.mesh, item.lod, item.model});
+}
+
+bool ScenePass::dirty_rect(const Mat4& light_view_proj, int rect[4]) const {
+  // The same moving casters in the same order under the same light: the texels of those that moved
+  // (where they were and where they are). Anything else redraws the whole map.
+  if (light_view_proj != m_drawn_light) return false;
+  std::size_t n = 0;
+  Vec2 lo(1e30f), hi(-1e30f);
+  const float size = static_cast<float>(m_shadow_size);
+  auto cover = [&](const GpuMesh& mesh, const Mat4& model) {
+    const Vec4 c = light_view_proj * (model * Vec4(mesh.center, 1.0f));
+    // The ortho view's x and y scale alike: a radius in clip units is the world radius times its x scale.
+    const float r = mesh.radius * max_scale(model) * glm::length(Vec3(light_view_proj[0][0], light_view_proj[1][0], light_view_proj[2][0]));
+    lo = glm::min(lo, Vec2(c) - r);
+    hi = glm::max(hi, Vec2(c) + r);
+  };
+  for (const Item& item : m_casters) {
+    if (item.mesh->merged) continue;
+    if (n >= m_drawn_casters.size()) return false;
+    const CasterPose& before = m_drawn_casters[n++];
+    if (before.renderer != item.renderer || before.mesh != item.mesh) return false;
+    if (before.lod == item.lod && before.model == item.model) continue;
+    cover(*before.mesh, before.model);
+    cover(*item.mesh, item.model);
+  }
+  if (n != m_drawn_casters.size()) return false;
+  if (lo.x > hi.x) return false;
+  // Clip units to texels, two texels wider each way for the depth offset and rounding.
+  rect[0] = std::clamp(static_cast<int>(std::floor((lo.x * 0.5f + 0.5f) * size)) - 2, 0, m_shadow_size);
+  rect[1] = std::clamp(static_cast<int>(std::floor((lo.y * 0.5f + 0.5f) * size)) - 2, 0, m_shadow_size);
+  rect[2] = std::clamp(static_cast<int>(std::ceil((hi.x * 0.5f + 0.5f) * size)) + 2, 0, m_shadow_size);
+  rect[3] = std::clamp(static_cast<int>(std::ceil((hi.y * 0.5f + 0.5f) * size)) + 2, 0, m_shadow_size);
+  return rect[2] > rect[0] && rect[3] > rect[1];
 }
 
 void ScenePass::draw_casters(bool merged, RenderStats& stats) {

@@ -135,6 +135,8 @@ private:
   /// batch changed, the moving casters over a copy of it only when one of them changed.
   void update_shadows(const Mat4& light_view_proj, RenderStats& stats);
   std::uint64_t shadow_signature(const Mat4& light_view_proj, bool merged) const;
+  /// Texels [x0, y0, x1, y1) of the map that the moving casters' changes touch; false when the whole map must be drawn.
+  bool dirty_rect(const Mat4& light_view_proj, int rect[4]) const;
   /// Sizes the shadow map to the frame: no larger than the frame can show, nor than the setting.
   void fit_shadow_map(int frame_height);
   /// Draws `items`, whose instances start at instance `base` of the buffer.
@@ -148,6 +150,15 @@ private:
   gl::Handle m_static_shadow_fbo, m_static_shadow_map;  // the batches' depth alone
   std::uint64_t m_shadow_signature = 0, m_static_signature = 0;
   bool m_static_valid = false;
+  // The moving casters as the map last drew them, so a frame redraws only where one moved.
+  struct CasterPose {
+    const MeshRenderer* renderer;
+    const GpuMesh* mesh;
+    int lod;
+    Mat4 model;
+  };
+  std::vector<CasterPose> m_drawn_casters;
+  Mat4 m_drawn_light{0.0f};
   int m_shadow_size = 0;  // texels per side now
   bool m_shadow_valid = false;
   gl::Handle m_particle_vao, m_particle_vbo;

@@ -297,7 +297,7 @@ TEST_F(StaticBatchRender, AMovingCasterOverStaticShadowsLeavesThemInPlace) {
   add_mesh("Box", "box", {0.0f, 2.0f, 0.0f}, &add_material({0.8f, 0.8f, 0.8f, 1.0f})).static_batch = true;
   auto& ball = add_mesh("Ball", "sphere", {-6.0f, 2.0f, 6.0f}, &add_material({0.8f, 0.8f, 0.8f, 1.0f}));
   const hv::Vec4 lit = pixel_of(frame(), {-4.0f, 0.0f, 0.0f});
-  // The ball moves every frame, so the map is redrawn over its static layer each time.
+  // The ball moves every frame, so the map is redrawn over its static layer each time, where the ball moved.
   for (int i = 0; i < 3; ++i) {
     ball.transform().set_position({-6.0f + static_cast<float>(i), 2.0f, 6.0f});
     const hv::Pixels p = frame("_" + std::to_string(i));
@@ -305,6 +305,9 @@ TEST_F(StaticBatchRender, AMovingCasterOverStaticShadowsLeavesThemInPlace) {
     const hv::Vec4 ball_shadow = pixel_of(p, {-4.0f + static_cast<float>(i), 0.0f, 6.0f});
     EXPECT_LT(box_shadow.x, lit.x * 0.75f) << i << " box " << describe(box_shadow);
     EXPECT_LT(ball_shadow.x, lit.x * 0.75f) << i << " ball " << describe(ball_shadow);
+    // Where the ball's shadow was a frame ago is lit again (only the texels it touched were redrawn).
+    const hv::Vec4 was = pixel_of(p, {-5.0f + static_cast<float>(i), 0.0f, 6.0f});
+    EXPECT_GT(was.x, lit.x * 0.8f) << i << " left behind " << describe(was);
   }
 }
 
