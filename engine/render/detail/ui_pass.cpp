@@ -408,11 +408,14 @@ void UiPass::submit(Stream& stream, GLint cutoff, RenderStats& stats) {
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_vertices.data());
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_STENCIL_TEST);
   glActiveTexture(GL_TEXTURE0);
   int level = 0;
   for (const Command& command : m_commands) {
     glBindTexture(GL_TEXTURE_2D, command.texture);
+    // Outside every mask the stencil is 0 and the test would pass everywhere: leave it off there,
+    // so a software rasteriser does not read the stencil for most of the UI's pixels.
+    if (command.op == Op::draw && level == 0) glDisable(GL_STENCIL_TEST);
+    else glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_EQUAL, level, 0xFF);
     if (command.op == Op::draw) {
       glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
