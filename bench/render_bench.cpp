@@ -88,6 +88,8 @@ void BM_RenderGameplayFrame1280x720(benchmark::State& state) {
   state.counters["draw_calls"] = stats.draw_calls;
   state.counters["vertices"] = stats.vertices;
   state.counters["shadow_vertices"] = stats.shadow_vertices;
+  state.counters["merged_meshes"] = stats.merged_meshes;
+  state.counters["static_batches"] = stats.static_batches;
 }
 BENCHMARK(BM_RenderGameplayFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -19,6 +19,11 @@ public:
   std::string mesh = "box";  ///< Built-in mesh name: box, sphere, capsule, cylinder, plane, or a model name.
   std::vector<Ref<Material>> materials;
   bool cast_shadows = true;
+  /// Static scenery (trees, rocks, ground cover): merged with the other static renderers of its
+  /// look when the scene's first frame is drawn, and drawn as part of that merged mesh. It must
+  /// not move afterwards (the merged copy keeps its first pose); turning it off or on, destroying
+  /// it or swapping its material merges the set again.
+  bool static_batch = false;
 
   /// The first material, or null.
   Material* material() const { return materials.empty() ? nullptr : materials.front().get(); }
@@ -37,6 +42,7 @@ public:
     d.field("mesh", &MeshRenderer::mesh);
     d.field("materials", &MeshRenderer::materials);
     d.field("cast_shadows", &MeshRenderer::cast_shadows);
+    d.field("static_batch", &MeshRenderer::static_batch);
   }
 
 private:

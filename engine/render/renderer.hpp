@@ -26,8 +26,14 @@
 //     tiling), each run one instanced draw carrying every copy's matrices and material colour;
 //   - a mesh whose radius covers under 40 pixels (or shadow texels) uses a clustered copy with cells
 //     of a tenth of its radius, under 10 pixels one with cells of a quarter;
-//   - shadow casters are culled to the light's view, and the shadow map is drawn again only when
-//     the light's view or a caster changed;
+//   - static scenery (MeshRenderer::static_batch, opaque) is merged per look into one mesh each
+//     when the set of static renderers changes (the scene's first frame); each member keeps its
+//     own index ranges, so it is culled and given its level of detail alone, and a batch's visible
+//     members go in one draw;
+//   - shadow casters are culled to the light's view; the light's view follows the camera in steps
+//     of 64 texels; the map has a static layer (the batches), drawn again only when the light's
+//     view or the batches change, and the moving casters over a copy of it, drawn again only when
+//     one of them changed, and then only in the texels those changes touch;
 //   - it draws only what is in its own lists: components join while active and enabled.
 // The renderer also advances particle effects in step 7 (on_animate) by the scaled frame time.
 // Once the scene's meshes and textures have been drawn once, a frame allocates nothing.
@@ -67,6 +73,8 @@ struct RenderStats {
   int draw_calls = 0;
   int vertices = 0;         ///< Mesh vertices run through the main view (each instance counts).
   int shadow_vertices = 0;  ///< Mesh vertices run through the shadow map.
+  int merged_meshes = 0;    ///< Static mesh renderers merged into batches (drawn as part of them).
+  int static_batches = 0;   ///< The merged meshes they make.
 };
 
 class Renderer final : public System {

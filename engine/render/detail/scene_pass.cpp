@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/core/log.hpp"
@@ -179,13 +180,6 @@ void main() {
 }
 )";
 
-struct Vertex {
-  float position[3];
-  float normal[3];
-  float uv[2];
-  float color[4];
-};
-
 using Instance = GpuInstance;
 constexpr GLuint k_model_attribute = 4;   // 4..7
 constexpr GLuint k_normal_attribute = 8;  // 8..10
@@ -227,6 +221,9 @@ int facing_of(Vec3 n) {
 }
 
 // Appends a clustered copy of the first `count` vertices and `indices` to `vertices` / `out`.
+using Vertex = GpuVertex;
+constexpr std::uint32_t k_batch_id = 0x80000000u;  // batches sort after the meshes
+
 void cluster(std::vector<Vertex>& vertices, std::size_t count, const std::vector<std::uint32_t>& indices, float cell,
              std::vector<std::uint32_t>& out) {
   std::unordered_map<ClusterKey, std::uint32_t, ClusterHash> cells;
@@ -298,11 +295,11 @@ float max_scale(const Mat4& m) {
 
 }  // namespace
 
-int ScenePass::lod_for(const GpuMesh& mesh, float size) {
+int ScenePass::lod_for(int lod_count, float size) {
   // `size`: the mesh's radius in pixels (or shadow texels). Clustered levels have cells of a tenth
   // and a quarter of the radius, so a cell stays under about four pixels where it is used.
   const int lod = size < 10.0f ? 2 : (size < 40.0f ? 1 : 0);
-  return std::min(lod, mesh.lod_count - 1);
+  return std::min(lod, lod_count - 1);
 }
 
 std::tuple<GLuint, bool, float, float, float> ScenePass::state_key(const Item& item) {
@@ -365,6 +362,24 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
       m_shadow_fbo.reset();
       m_shadow_map.reset();
     }
+    // The static layer: the batches' depth, copied into the map before the moving casters.
+    if (m_shadow_fbo) {
+      m_static_shadow_map = gl::make_texture();
+      glBindTexture(GL_TEXTURE_2D, m_static_shadow_map.id());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      m_static_shadow_fbo = gl::make_framebuffer();
+      glBindFramebuffer(GL_FRAMEBUFFER, m_static_shadow_fbo.id());
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_static_shadow_map.id(), 0);
+      glDrawBuffer(GL_NONE);
+      glReadBuffer(GL_NONE);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        m_static_shadow_fbo.reset();  // every caster is then drawn into the one map
+        m_static_shadow_map.reset();
+      }
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
@@ -385,6 +400,7 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
   m_opaque.reserve(256);
   m_transparent.reserve(32);
   m_casters.reserve(256);
+  m_drawn_casters.reserve(256);
   m_particle_data.reserve(8 * 1024);
   m_runs.reserve(32);
   return true;
@@ -444,14 +460,24 @@ const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRende
     indices.insert(indices.end(), level.begin(), level.end());
     gpu->lods[gpu->lod_count++] = {static_cast<GLsizei>(indices_before), static_cast<GLsizei>(level.size()), kept};
   }
+  gpu->index_count = static_cast<GLsizei>(data->indices.size());
+  gpu->vertex_count = static_cast<int>(original);
+  gpu->vertices = std::move(vertices);
+  gpu->indices = std::move(indices);
+  GpuMesh& uploaded = upload(std::move(gpu));
+  owner.m_gpu_mesh = &uploaded;
+  return &uploaded;
+}
+
+ScenePass::GpuMesh& ScenePass::upload(std::unique_ptr<GpuMesh> gpu) {
   gpu->vao = gl::make_vertex_array();
   gpu->vbo = gl::make_buffer();
   gpu->ibo = gl::make_buffer();
   glBindVertexArray(gpu->vao.id());
   glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo.id());
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu->vertices.size() * sizeof(Vertex)), gpu->vertices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo.id());
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu->indices.size() * sizeof(std::uint32_t)), gpu->indices.data(),
                GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), gl::offset(offsetof(Vertex, position)));
@@ -469,11 +495,105 @@ const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRende
   }
   point_instances(0);
   glBindVertexArray(0);
-  gpu->index_count = static_cast<GLsizei>(data->indices.size());
-  gpu->vertex_count = static_cast<int>(original);
-  m_meshes.push_back(std::move(gpu));
-  owner.m_gpu_mesh = m_meshes.back().get();
-  return m_meshes.back().get();
+  std::vector<std::unique_ptr<GpuMesh>>& list = gpu->merged ? m_batches : m_meshes;
+  list.push_back(std::move(gpu));
+  return *list.back();
+}
+
+void ScenePass::build_static_batches() {
+  // Members merge by look into one mesh each, world-space vertices with the material's colour baked
+  // in. Each member keeps its own index range per level of detail, so a frame still culls and picks
+  // levels member by member and draws a batch's visible ranges in one call.
+  std::vector<std::pair<std::tuple<std::tuple<GLuint, bool, float, float, float>, bool>, const StaticMember*>> keyed;
+  for (const StaticMember& m : m_static_members) {
+    const Item probe{m.renderer, m.material, m.mesh, Mat4(1.0f), 0.0f, 0, 0,
+                     texture(m.material != nullptr ? std::string_view(m.material->texture) : std::string_view(), *m.renderer)};
+    keyed.push_back({{state_key(probe), m.renderer->cast_shadows}, &m});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  m_batches.clear();
+  for (std::size_t first = 0; first < keyed.size();) {
+    std::size_t end = first + 1;
+    while (end < keyed.size() && keyed[end].first == keyed[first].first) ++end;
+    auto batch = std::make_unique<GpuMesh>();
+    batch->merged = true;
+    batch->name = "static batch";
+    batch->id = static_cast<std::uint32_t>(k_batch_id + m_batches.size());
+    batch->look = keyed[first].second->material;
+    batch->look_texture = std::get<0>(std::get<0>(keyed[first].first));
+    batch->casts = std::get<1>(keyed[first].first);
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (std::size_t i = first; i < end; ++i) {
+      const StaticMember& m = *keyed[i].second;
+      const Mat4 model = m.renderer->transform().local_to_world();
+      const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(model)));
+      const Vec4 tint = m.material != nullptr ? m.material->color : Vec4(1.0f);
+      const auto base = static_cast<std::uint32_t>(batch->vertices.size());
+      for (const Vertex& v : m.mesh->vertices) {
+        Vertex w = v;
+        const Vec3 p = Vec3(model * Vec4(v.position[0], v.position[1], v.position[2], 1.0f));
+        const Vec3 n = normalized_or_zero(normal_matrix * Vec3(v.normal[0], v.normal[1], v.normal[2]));
+        for (int k = 0; k < 3; ++k) {
+          w.position[k] = p[k];
+          w.normal[k] = n[k];
+        }
+        for (int k = 0; k < 4; ++k) w.color[k] = v.color[k] * tint[k];
+        batch->vertices.push_back(w);
+      }
+      BatchPart part;
+      part.center = Vec3(model * Vec4(m.mesh->center, 1.0f));
+      part.radius = m.mesh->radius * max_scale(model);
+      part.lod_count = m.mesh->lod_count;
+      for (int level = 0; level < m.mesh->lod_count; ++level) {
+        const Lod& l = m.mesh->lods[level];
+        part.lods[level] = {static_cast<GLsizei>(batch->indices.size()), l.index_count, l.vertex_count};
+        for (GLsizei j = 0; j < l.index_count; ++j)
+          batch->indices.push_back(base + m.mesh->indices[static_cast<std::size_t>(l.first_index + j)]);
+      }
+      batch->parts.push_back(part);
+      lo = glm::min(lo, part.center - Vec3(part.radius));
+      hi = glm::max(hi, part.center + Vec3(part.radius));
+    }
+    batch->center = (lo + hi) * 0.5f;
+    batch->radius = glm::length(hi - lo) * 0.5f;
+    batch->index_count = static_cast<GLsizei>(batch->indices.size());
+    batch->vertex_count = static_cast<int>(batch->vertices.size());
+    upload(std::move(batch));
+    first = end;
+  }
+  m_batch_view.resize(m_batches.size());
+  m_batch_shadow.resize(m_batches.size());
+  for (std::size_t i = 0; i < m_batches.size(); ++i) {
+    m_batch_view[i].reserve(m_batches[i]->parts.size());
+    m_batch_shadow[i].reserve(m_batches[i]->parts.size());
+  }
+  m_merged_meshes = static_cast<int>(m_static_members.size());
+  ++m_batch_version;
+  m_static_valid = false;
+}
+
+void ScenePass::BatchRanges::reserve(std::size_t n) {
+  counts.reserve(n);
+  offsets.reserve(n);
+}
+
+void ScenePass::BatchRanges::clear() {
+  counts.clear();
+  offsets.clear();
+  vertices = 0;
+  triangles = 0;
+}
+
+void ScenePass::BatchRanges::add(const Lod& level) {
+  counts.push_back(level.index_count);
+  offsets.push_back(gl::offset(static_cast<std::size_t>(level.first_index) * sizeof(std::uint32_t)));
+  vertices += level.vertex_count;
+  triangles += level.index_count / 3;
+}
+
+void ScenePass::draw_ranges(const BatchRanges& ranges) {
+  glMultiDrawElements(GL_TRIANGLES, ranges.counts.data(), GL_UNSIGNED_INT, ranges.offsets.data(),
+                      static_cast<GLsizei>(ranges.counts.size()));
 }
 
 GLuint ScenePass::texture(std::string_view name, const MeshRenderer& owner) {
@@ -527,25 +647,50 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
   m_transparent.clear();
   m_casters.clear();
   const Frustum frustum(view_proj);
-  const Vec3 shadow_center = camera_position + camera_forward * (m_settings.shadow_distance * 0.5f);
   const float shadow_radius = m_settings.shadow_distance * 0.6f;
+  // The light's view covers the area in front of the camera, its centre moved in steps of 64 texels
+  // along the light's own axes: shadow edges do not crawl, and the static layer of the map holds
+  // while the camera moves within a step.
+  const Vec3 light_up = std::abs(light_dir.y) > 0.99f ? k_forward : k_up;
+  const Mat4 light_axes = glm::lookAt(Vec3(0.0f), light_dir, light_up);
+  const float shadow_step = 64.0f * 2.0f * shadow_radius / static_cast<float>(std::max(m_shadow_size, 1));
+  const Vec3 wanted_center = camera_position + camera_forward * (m_settings.shadow_distance * 0.5f);
+  const Vec3 shadow_center =
+      Vec3(glm::inverse(light_axes) * Vec4(glm::floor(Vec3(light_axes * Vec4(wanted_center, 1.0f)) / shadow_step + 0.5f) * shadow_step, 1.0f));
   // Pixels per world unit at distance 1 in the main view, and shadow-map texels per world unit.
   const float pixels_at_one = camera.projection_matrix(aspect)[1][1] * 0.5f * static_cast<float>(height);
   const float shadow_texels =
       static_cast<float>(m_shadow_size) / (2.0f * m_settings.shadow_distance * 0.6f);
+  // Shadow map: an orthographic view along the light over the area in front of the camera.
+  Mat4 light_view_proj(1.0f);
+  if (shadows) {
+    const Mat4 light_view = glm::lookAt(shadow_center - light_dir * shadow_radius * 2.0f, shadow_center, light_up);
+    const Mat4 light_proj = glm::ortho(-shadow_radius, shadow_radius, -shadow_radius, shadow_radius, 0.05f, shadow_radius * 4.0f);
+    light_view_proj = light_proj * light_view;
+  }
+  const Frustum light_frustum(light_view_proj);
+  auto casts_near = [&](Vec3 center, float radius) {
+    return glm::length(center - shadow_center) < shadow_radius + radius && light_frustum.sees(center, radius);
+  };
   std::uint32_t order = 0;
+  m_static_now.clear();
   for (MeshRenderer* r : m_renderers) {
     if (!r->is_active_and_enabled()) continue;
     const Material* material = r->material();
     const GpuMesh* gpu = mesh(r->mesh, *r);
     if (gpu == nullptr) continue;
+    const float alpha = material != nullptr ? material->color.w : 1.0f;
+    // Opaque static scenery is drawn as part of its batch.
+    if (r->static_batch && alpha >= 0.999f) {
+      m_static_now.push_back({r, material, gpu});
+      continue;
+    }
     const Mat4 model = r->transform().local_to_world();
     const Vec3 center = Vec3(model * Vec4(gpu->center, 1.0f));
     const float radius = gpu->radius * max_scale(model);
-    const float alpha = material != nullptr ? material->color.w : 1.0f;
     const float distance = glm::length(center - camera_position);
     Item item{r, material, gpu, model, distance, order++, 0, 0};
-    if (shadows && r->cast_shadows && alpha >= 0.999f && glm::length(center - shadow_center) < shadow_radius + radius) {
+    if (shadows && r->cast_shadows && alpha >= 0.999f && casts_near(center, radius)) {
       item.lod = lod_for(*gpu, radius * shadow_texels);
       m_casters.push_back(item);
     }
@@ -558,6 +703,33 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
     if (alpha <= 0.0f) continue;
     (alpha < 0.999f ? m_transparent : m_opaque).push_back(item);
   }
+  if (m_static_now != m_static_members) {
+    m_static_members = m_static_now;
+    build_static_batches();
+  }
+  // Each batch's members are culled and given their level of detail one by one, as a mesh would be.
+  for (std::size_t b = 0; b < m_batches.size(); ++b) {
+    const GpuMesh& batch = *m_batches[b];
+    BatchRanges& seen = m_batch_view[b];
+    BatchRanges& shadow = m_batch_shadow[b];
+    seen.clear();
+    shadow.clear();
+    for (const BatchPart& part : batch.parts) {
+      if (shadows && batch.casts && casts_near(part.center, part.radius))
+        shadow.add(part.lods[lod_for(part.lod_count, part.radius * shadow_texels)]);
+      if (!frustum.sees(part.center, part.radius)) {
+        ++stats.culled;
+        continue;
+      }
+      const float distance = glm::length(part.center - camera_position);
+      seen.add(part.lods[lod_for(part.lod_count, part.radius * pixels_at_one / std::max(distance - part.radius, 0.05f))]);
+    }
+    const Item item{nullptr, batch.look, &batch, Mat4(1.0f), 0.0f, order++, 0, batch.look_texture};
+    if (!seen.counts.empty()) m_opaque.push_back(item);
+    if (!shadow.counts.empty()) m_casters.push_back(item);
+  }
+  stats.merged_meshes = m_merged_meshes;
+  stats.static_batches = static_cast<int>(m_batches.size());
   std::sort(m_transparent.begin(), m_transparent.end(), [](const Item& a, const Item& b) {
     return a.distance != b.distance ? a.distance > b.distance : a.order < b.order;
   });
@@ -570,39 +742,13 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
     if (ka != kb) return ka < kb;
     return a.order < b.order;
   });
-
-  // Shadow map: an orthographic view along the light over the area in front of the camera,
-  // moved in whole texels so shadow edges do not crawl as the camera moves.
-  Mat4 light_view_proj(1.0f);
-  if (shadows) {
-    const Vec3 up = std::abs(light_dir.y) > 0.99f ? k_forward : k_up;
-    Mat4 light_view = glm::lookAt(shadow_center - light_dir * shadow_radius * 2.0f, shadow_center, up);
-    const Mat4 light_proj = glm::ortho(-shadow_radius, shadow_radius, -shadow_radius, shadow_radius, 0.05f, shadow_radius * 4.0f);
-    const float texel = 2.0f * shadow_radius / static_cast<float>(m_shadow_size);
-    const Vec4 origin = light_view * Vec4(0.0f, 0.0f, 0.0f, 1.0f);
-    const Vec2 snapped = glm::floor(Vec2(origin) / texel) * texel;
-    light_view = glm::translate(Mat4(1.0f), Vec3(snapped - Vec2(origin), 0.0f)) * light_view;
-    light_view_proj = light_proj * light_view;
-    const Frustum light_frustum(light_view_proj);
-    std::erase_if(m_casters, [&](const Item& item) {
-      const Vec3 center = Vec3(item.model * Vec4(item.mesh->center, 1.0f));
-      return !light_frustum.sees(center, item.mesh->radius * max_scale(item.model));
-    });
-    std::sort(m_casters.begin(), m_casters.end(), [](const Item& a, const Item& b) {
-      if (a.mesh != b.mesh) return a.mesh->id < b.mesh->id;
-      return a.lod != b.lod ? a.lod < b.lod : a.order < b.order;
-    });
-  }
+  std::sort(m_casters.begin(), m_casters.end(), [](const Item& a, const Item& b) {
+    if (a.mesh != b.mesh) return a.mesh->id < b.mesh->id;
+    return a.lod != b.lod ? a.lod < b.lod : a.order < b.order;
+  });
   upload_instances();
   if (shadows) {
-    // The map is drawn again only when the light's view or a caster changed (a still scene, a
-    // paused game or a menu over the world draw none).
-    const std::uint64_t signature = shadow_signature(light_view_proj);
-    if (!m_shadow_valid || signature != m_shadow_signature) {
-      draw_shadows(light_view_proj, stats);
-      m_shadow_signature = signature;
-      m_shadow_valid = true;
-    }
+    update_shadows(light_view_proj, stats);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
   }
@@ -690,7 +836,7 @@ void ScenePass::upload_instances() {
         for (int r = 0; r < 4; ++r) out.model[c * 4 + r] = m[c][r];
       for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r) out.normal[c * 3 + r] = n[c][r];
-      const Vec4 tint = item.material != nullptr ? item.material->color : Vec4(1.0f);
+      const Vec4 tint = item.material != nullptr && !item.mesh->merged ? item.material->color : Vec4(1.0f);
       for (int k = 0; k < 4; ++k) out.tint[k] = tint[k];
     }
   glBindBuffer(GL_ARRAY_BUFFER, m_instance_vbo.id());
@@ -714,11 +860,16 @@ void ScenePass::fit_shadow_map(int frame_height) {
   m_shadow_size = size;
   glBindTexture(GL_TEXTURE_2D, m_shadow_map.id());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  if (m_static_shadow_map) {
+    glBindTexture(GL_TEXTURE_2D, m_static_shadow_map.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
   m_shadow_valid = false;
+  m_static_valid = false;
 }
 
-std::uint64_t ScenePass::shadow_signature(const Mat4& light_view_proj) const {
+std::uint64_t ScenePass::shadow_signature(const Mat4& light_view_proj, bool merged) const {
   // FNV-1a over the light's matrix and each caster's mesh, level and pose.
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* data, std::size_t bytes) {
@@ -726,7 +877,13 @@ std::uint64_t ScenePass::shadow_signature(const Mat4& light_view_proj) const {
     for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
   };
   mix(&light_view_proj, sizeof(Mat4));
+  // Batches never move: their layer changes with the light's view and the set of batches alone.
+  if (merged) {
+    mix(&m_batch_version, sizeof(m_batch_version));
+    return h;
+  }
   for (const Item& item : m_casters) {
+    if (item.mesh->merged) continue;
     const std::uint32_t key[2] = {item.mesh->id, static_cast<std::uint32_t>(item.lod)};
     mix(key, sizeof(key));
     mix(&item.model, sizeof(Mat4));
@@ -734,35 +891,119 @@ std::uint64_t ScenePass::shadow_signature(const Mat4& light_view_proj) const {
   return h;
 }
 
-void ScenePass::draw_shadows(const Mat4& light_view_proj, RenderStats& stats) {
+void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) {
+  // Two layers: the static batches, drawn into a map of their own only when the light's view or a
+  // batch changed, and the moving casters, drawn over a copy of it only when one of them (or the
+  // static layer) changed. A still scene, a paused game or a menu over the world draw neither.
   const int size = m_shadow_size;
-  glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
-  glViewport(0, 0, size, size);
+  const std::uint64_t static_signature = shadow_signature(light_view_proj, true);
+  const std::uint64_t signature = shadow_signature(light_view_proj, false);
+  const bool layered = m_static_shadow_fbo && std::any_of(m_casters.begin(), m_casters.end(), [](const Item& i) { return i.mesh->merged; });
+  const bool static_stale = layered && (!m_static_valid || static_signature != m_static_signature);
+  if (!static_stale && m_shadow_valid && signature == m_shadow_signature && (layered || static_signature == m_static_signature)) return;
+
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   glUseProgram(m_depth.id());
   gl::set(m_depth_u.view_proj, light_view_proj);
-  // One instanced draw per mesh: depth needs no material.
+  if (static_stale) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_static_shadow_fbo.id());
+    glViewport(0, 0, size, size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    draw_casters(true, stats);
+    m_static_valid = true;
+  }
+  // Only moving casters changed: redraw the texels they covered before and cover now.
+  int rect[4] = {0, 0, size, size};
+  const bool partial = !static_stale && m_shadow_valid && static_signature == m_static_signature && dirty_rect(light_view_proj, rect);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
+  glViewport(0, 0, size, size);
+  if (partial) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+  }
+  if (layered) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_static_shadow_fbo.id());
+    glBlitFramebuffer(rect[0], rect[1], rect[2], rect[3], rect[0], rect[1], rect[2], rect[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow_fbo.id());
+  } else {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    draw_casters(true, stats);
+  }
+  draw_casters(false, stats);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  m_static_signature = static_signature;
+  m_shadow_signature = signature;
+  m_shadow_valid = true;
+  m_drawn_light = light_view_proj;
+  m_drawn_casters.clear();
+  for (const Item& item : m_casters)
+    if (!item.mesh->merged) m_drawn_casters.push_back({item.renderer, item.mesh, item.lod, item.model});
+}
+
+bool ScenePass::dirty_rect(const Mat4& light_view_proj, int rect[4]) const {
+  // The same moving casters in the same order under the same light: the texels of those that moved
+  // (where they were and where they are). Anything else redraws the whole map.
+  if (light_view_proj != m_drawn_light) return false;
+  std::size_t n = 0;
+  Vec2 lo(1e30f), hi(-1e30f);
+  const float size = static_cast<float>(m_shadow_size);
+  auto cover = [&](const GpuMesh& mesh, const Mat4& model) {
+    const Vec4 c = light_view_proj * (model * Vec4(mesh.center, 1.0f));
+    // The ortho view's x and y scale alike: a radius in clip units is the world radius times its x scale.
+    const float r = mesh.radius * max_scale(model) * glm::length(Vec3(light_view_proj[0][0], light_view_proj[1][0], light_view_proj[2][0]));
+    lo = glm::min(lo, Vec2(c) - r);
+    hi = glm::max(hi, Vec2(c) + r);
+  };
+  for (const Item& item : m_casters) {
+    if (item.mesh->merged) continue;
+    if (n >= m_drawn_casters.size()) return false;
+    const CasterPose& before = m_drawn_casters[n++];
+    if (before.renderer != item.renderer || before.mesh != item.mesh) return false;
+    if (before.lod == item.lod && before.model == item.model) continue;
+    cover(*before.mesh, before.model);
+    cover(*item.mesh, item.model);
+  }
+  if (n != m_drawn_casters.size()) return false;
+  if (lo.x > hi.x) return false;
+  // Clip units to texels, two texels wider each way for the depth offset and rounding.
+  rect[0] = std::clamp(static_cast<int>(std::floor((lo.x * 0.5f + 0.5f) * size)) - 2, 0, m_shadow_size);
+  rect[1] = std::clamp(static_cast<int>(std::floor((lo.y * 0.5f + 0.5f) * size)) - 2, 0, m_shadow_size);
+  rect[2] = std::clamp(static_cast<int>(std::ceil((hi.x * 0.5f + 0.5f) * size)) + 2, 0, m_shadow_size);
+  rect[3] = std::clamp(static_cast<int>(std::ceil((hi.y * 0.5f + 0.5f) * size)) + 2, 0, m_shadow_size);
+  return rect[2] > rect[0] && rect[3] > rect[1];
+}
+
+void ScenePass::draw_casters(bool merged, RenderStats& stats) {
+  // One instanced draw per mesh and level: depth needs no material.
   for (std::size_t first = 0; first < m_casters.size();) {
     const GpuMesh* mesh = m_casters[first].mesh;
     const int lod = m_casters[first].lod;
     std::size_t end = first + 1;
     while (end < m_casters.size() && m_casters[end].mesh == mesh && m_casters[end].lod == lod) ++end;
-    glBindVertexArray(mesh->vao.id());
-    point_instances(first);
-    const auto count = static_cast<GLsizei>(end - first);
-    const Lod& level = mesh->lods[lod];
-    glDrawElementsInstanced(GL_TRIANGLES, level.index_count, GL_UNSIGNED_INT,
-                            gl::offset(static_cast<std::size_t>(level.first_index) * sizeof(std::uint32_t)), count);
-    ++stats.draw_calls;
-    stats.shadow_vertices += level.vertex_count * count;
+    if (mesh->merged && merged) {
+      const BatchRanges& ranges = m_batch_shadow[mesh->id - k_batch_id];
+      glBindVertexArray(mesh->vao.id());
+      point_instances(first);
+      draw_ranges(ranges);
+      ++stats.draw_calls;
+      stats.shadow_vertices += ranges.vertices;
+    } else if (!mesh->merged && !merged) {
+      glBindVertexArray(mesh->vao.id());
+      point_instances(first);
+      const auto count = static_cast<GLsizei>(end - first);
+      const Lod& level = mesh->lods[lod];
+      glDrawElementsInstanced(GL_TRIANGLES, level.index_count, GL_UNSIGNED_INT,
+                              gl::offset(static_cast<std::size_t>(level.first_index) * sizeof(std::uint32_t)), count);
+      ++stats.draw_calls;
+      stats.shadow_vertices += level.vertex_count * count;
+    }
     first = end;
   }
-  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void ScenePass::draw_items(const std::vector<Item>& items, std::size_t base, RenderStats& stats) {
@@ -782,6 +1023,17 @@ void ScenePass::draw_items(const std::vector<Item>& items, std::size_t base, Ren
     glBindTexture(GL_TEXTURE_2D, tex != 0 ? tex : m_white.id());
     glBindVertexArray(item.mesh->vao.id());
     point_instances(base + first);
+    if (item.mesh->merged) {
+      // A batch is one item: its visible members' ranges in one call.
+      const BatchRanges& ranges = m_batch_view[item.mesh->id - k_batch_id];
+      draw_ranges(ranges);
+      ++stats.draw_calls;
+      stats.meshes += static_cast<int>(ranges.counts.size());
+      stats.triangles += ranges.triangles;
+      stats.vertices += ranges.vertices;
+      first = end;
+      continue;
+    }
     const auto count = static_cast<GLsizei>(end - first);
     const Lod& level = item.mesh->lods[item.lod];
     glDrawElementsInstanced(GL_TRIANGLES, level.index_count, GL_UNSIGNED_INT,

@@ -24,6 +24,14 @@ namespace hv::detail {
 
 struct RenderLists;
 
+/// A mesh's vertex as uploaded.
+struct GpuVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+  float color[4];
+};
+
 /// What each drawn copy of a mesh carries: its model matrix and the matrix for its normals.
 struct GpuInstance {
   float model[16];
@@ -47,6 +55,14 @@ private:
     GLsizei first_index = 0, index_count = 0;
     int vertex_count = 0;
   };
+  /// A member of a batch: where it stands and its index range per level of detail.
+  struct BatchPart {
+    Vec3 center{0.0f};
+    float radius = 0.0f;
+    Lod lods[3];
+    int lod_count = 1;
+  };
+  using Vertex = GpuVertex;
   struct GpuMesh {
     std::string name;
     gl::Handle vao, vbo, ibo;
@@ -57,6 +73,31 @@ private:
     int lod_count = 1;
     Vec3 center{0.0f};
     float radius = 0.0f;
+    bool merged = false;  // a static batch: world-space vertices, material colours baked in
+    const Material* look = nullptr;  // a batch's: its first member's material (the look they share)
+    GLuint look_texture = 0;
+    bool casts = true;
+    // What merging needs of a mesh: its vertices (every level) and indices.
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<BatchPart> parts;  // a batch's members
+  };
+  /// The index ranges of a batch drawn in one pass this frame.
+  struct BatchRanges {
+    std::vector<GLsizei> counts;
+    std::vector<const void*> offsets;
+    int vertices = 0, triangles = 0;
+    void reserve(std::size_t n);
+    void clear();
+    void add(const Lod& level);
+  };
+  static void draw_ranges(const BatchRanges& ranges);
+  /// A renderer merged into the static batches, and what it looked like then.
+  struct StaticMember {
+    const MeshRenderer* renderer;
+    const Material* material;
+    const GpuMesh* mesh;
+    bool operator==(const StaticMember&) const = default;
   };
   struct GpuTexture {
     std::string name;
@@ -72,7 +113,8 @@ private:
     int lod;              // level of detail for the pass the item is in
     GLuint texture;       // the material's texture, 0 for none
   };
-  static int lod_for(const GpuMesh& mesh, float size);
+  static int lod_for(const GpuMesh& mesh, float size) { return lod_for(mesh.lod_count, size); }
+  static int lod_for(int lod_count, float size);
   /// What a run of instances shares besides the mesh: texture, unlit, smoothness, tiling.
   static std::tuple<GLuint, bool, float, float, float> state_key(const Item& item);
   struct ParticleRun {
@@ -81,11 +123,20 @@ private:
   };
 
   const GpuMesh* mesh(std::string_view name, const MeshRenderer& owner);
+  GpuMesh& upload(std::unique_ptr<GpuMesh> gpu);
+  /// Merges the static members per look and region of the world into the batches.
+  void build_static_batches();
   GLuint texture(std::string_view name, const MeshRenderer& owner);
   /// Writes the instances of the casters, the opaque and the transparent items, in that order.
   void upload_instances();
-  void draw_shadows(const Mat4& light_view_proj, RenderStats& stats);
-  std::uint64_t shadow_signature(const Mat4& light_view_proj) const;
+  /// Draws the casters that are merged batches (`merged`) or the rest into the bound depth buffer.
+  void draw_casters(bool merged, RenderStats& stats);
+  /// Brings the shadow map up to date: the static layer again only when the light's view or a
+  /// batch changed, the moving casters over a copy of it only when one of them changed.
+  void update_shadows(const Mat4& light_view_proj, RenderStats& stats);
+  std::uint64_t shadow_signature(const Mat4& light_view_proj, bool merged) const;
+  /// Texels [x0, y0, x1, y1) of the map that the moving casters' changes touch; false when the whole map must be drawn.
+  bool dirty_rect(const Mat4& light_view_proj, int rect[4]) const;
   /// Sizes the shadow map to the frame: no larger than the frame can show, nor than the setting.
   void fit_shadow_map(int frame_height);
   /// Draws `items`, whose instances start at instance `base` of the buffer.
@@ -96,13 +147,30 @@ private:
   gl::Handle m_lit, m_depth, m_sky, m_particle;
   gl::Handle m_empty_vao;
   gl::Handle m_shadow_fbo, m_shadow_map;
-  std::uint64_t m_shadow_signature = 0;
+  gl::Handle m_static_shadow_fbo, m_static_shadow_map;  // the batches' depth alone
+  std::uint64_t m_shadow_signature = 0, m_static_signature = 0;
+  bool m_static_valid = false;
+  // The moving casters as the map last drew them, so a frame redraws only where one moved.
+  struct CasterPose {
+    const MeshRenderer* renderer;
+    const GpuMesh* mesh;
+    int lod;
+    Mat4 model;
+  };
+  std::vector<CasterPose> m_drawn_casters;
+  Mat4 m_drawn_light{0.0f};
   int m_shadow_size = 0;  // texels per side now
   bool m_shadow_valid = false;
   gl::Handle m_particle_vao, m_particle_vbo;
   std::size_t m_particle_capacity = 0;
   gl::Handle m_white;
   std::vector<std::unique_ptr<GpuMesh>> m_meshes;
+  // Static scenery merged into few large meshes; rebuilt when the set of static renderers changes.
+  std::vector<std::unique_ptr<GpuMesh>> m_batches;
+  std::vector<StaticMember> m_static_members, m_static_now;
+  std::vector<BatchRanges> m_batch_view, m_batch_shadow;  // per batch, this frame
+  int m_merged_meshes = 0;
+  std::uint64_t m_batch_version = 0;
   std::vector<GpuTexture> m_textures;
   std::vector<std::string> m_warned;
 

@@ -67,15 +67,12 @@ uniform sampler2D u_texture;
 uniform float u_cutoff;
 out vec4 o_color;
 void main() {
-  vec4 color;
-  if (v_mode < 0.5) {
-    color = v_color * texture(u_texture, v_uv);
-  } else {
-    // Distance-field text: the edge is at 0.5; fwidth keeps it one pixel soft at any size.
-    float d = texture(u_texture, v_uv).r;
-    float w = max(fwidth(d) * 0.7, 1e-4);
-    color = vec4(v_color.rgb, v_color.a * smoothstep(0.5 - w, 0.5 + w, d));
-  }
+  // One fetch serves both kinds: a software rasteriser runs both sides of a branch on a varying.
+  vec4 t = texture(u_texture, v_uv);
+  // Distance-field text: the edge is at 0.5; fwidth keeps it one pixel soft at any size.
+  float w = max(fwidth(t.r) * 0.7, 1e-4);
+  vec4 text = vec4(v_color.rgb, v_color.a * smoothstep(0.5 - w, 0.5 + w, t.r));
+  vec4 color = v_mode < 0.5 ? v_color * t : text;
   if (color.a <= u_cutoff) discard;
   o_color = color;
 }
@@ -411,11 +408,14 @@ void UiPass::submit(Stream& stream, GLint cutoff, RenderStats& stats) {
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_vertices.data());
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_STENCIL_TEST);
   glActiveTexture(GL_TEXTURE0);
   int level = 0;
   for (const Command& command : m_commands) {
     glBindTexture(GL_TEXTURE_2D, command.texture);
+    // Outside every mask the stencil is 0 and the test would pass everywhere: leave it off there,
+    // so a software rasteriser does not read the stencil for most of the UI's pixels.
+    if (command.op == Op::draw && level == 0) glDisable(GL_STENCIL_TEST);
+    else glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_EQUAL, level, 0xFF);
     if (command.op == Op::draw) {
       glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);

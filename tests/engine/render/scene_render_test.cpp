@@ -206,3 +206,110 @@ TEST_F(SceneRender, EveryBuiltInModelDraws) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+// Static scenery: merged per look into batches that draw what the separate meshes would.
+class StaticBatchRender : public SceneRender {
+protected:
+  // A lit, shadowed field: a ground, boxes and models in two looks, some far enough for their
+  // clustered levels, one outside the view.
+  std::vector<hv::MeshRenderer*> field() {
+    add_camera({0.0f, 8.0f, -12.0f}, {0.0f, 0.0f, 4.0f});
+    auto& light = add_light(glm::normalize(hv::Vec3(0.6f, -1.0f, 0.3f)));
+    light.shadow_strength = 1.0f;
+    clear_air();
+    hv::Material& grass = add_material({0.35f, 0.6f, 0.3f, 1.0f});
+    hv::Material& stone = add_material({0.6f, 0.58f, 0.55f, 1.0f}, false, "rock");
+    std::vector<hv::MeshRenderer*> out;
+    out.push_back(&add_mesh("Ground", "box", {0.0f, -0.5f, 0.0f}, &grass, hv::Vec3(80.0f, 1.0f, 80.0f)));
+    out.push_back(&add_mesh("Tree", "tree", {-3.0f, 0.0f, 2.0f}, &grass));
+    out.push_back(&add_mesh("FarTree", "tree", {8.0f, 0.0f, 30.0f}, &grass));
+    out.push_back(&add_mesh("Rock", "rock", {2.0f, 0.0f, 0.0f}, &stone, hv::Vec3(1.5f)));
+    out.push_back(&add_mesh("Box", "box", {0.0f, 1.0f, 4.0f}, &stone));
+    out.push_back(&add_mesh("Behind", "bush", {0.0f, 0.0f, -40.0f}, &grass));
+    return out;
+  }
+  static int differing(const hv::Pixels& a, const hv::Pixels& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        if (!near(a.at(x, y), b.at(x, y), 3.0f / 255.0f)) ++n;
+    return n;
+  }
+};
+
+TEST_F(StaticBatchRender, MergedSceneryDrawsTheSamePictureInFewerCalls) {
+  std::vector<hv::MeshRenderer*> scenery = field();
+  const hv::Pixels separate = frame("_separate");
+  const hv::RenderStats before = renderer->stats();
+  for (hv::MeshRenderer* r : scenery) r->static_batch = true;
+  const hv::Pixels merged = frame("_merged");
+  const hv::RenderStats& after = renderer->stats();
+  EXPECT_EQ(after.merged_meshes, 6);
+  EXPECT_EQ(after.static_batches, 2);  // one per look: plain and rock-textured
+  // Members are culled and given their levels one by one, as the separate meshes were.
+  EXPECT_EQ(after.culled, before.culled);
+  EXPECT_EQ(after.vertices, before.vertices);
+  EXPECT_LT(after.draw_calls, before.draw_calls);
+  // Shadows included; a pixel here or there may round the other way.
+  EXPECT_LT(differing(separate, merged), separate.width * separate.height / 2000);
+}
+
+TEST_F(StaticBatchRender, LeavingOrChangingTheSetMergesItAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(hv::MeshRenderer&)> change;
+    hv::Vec4 expected;
+  };
+  const Case cases[] = {
+      {"object inactive", [](hv::MeshRenderer& r) { r.game_object().set_active(false); }, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"renderer disabled", [](hv::MeshRenderer& r) { r.set_enabled(false); }, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"destroyed", [this](hv::MeshRenderer& r) { world.destroy(r.game_object()); }, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"material swapped",
+       [this](hv::MeshRenderer& r) { r.set_material(&add_material({0.0f, 0.0f, 1.0f, 1.0f}, true)); },
+       {0.0f, 0.0f, 1.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.unload_all();
+    auto& camera = add_camera({0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.0f});
+    camera.clear_flags = hv::CameraClear::solid_color;
+    camera.background = {0.0f, 0.0f, 0.0f, 1.0f};
+    auto& r = add_mesh("Box", "box", {0.0f, 0.0f, 0.0f}, &add_material({1.0f, 1.0f, 1.0f, 1.0f}, true));
+    r.static_batch = true;
+    add_mesh("Other", "box", {3.0f, 0.0f, 0.0f}, r.material()).static_batch = true;
+    EXPECT_TRUE(near(center_pixel(frame()), {1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(renderer->stats().merged_meshes, 2);
+    c.change(r);
+    const hv::Vec4 now = center_pixel(frame(std::string("_") + c.name));
+    EXPECT_TRUE(near(now, c.expected)) << describe(now);
+  }
+}
+
+TEST_F(StaticBatchRender, AMovingCasterOverStaticShadowsLeavesThemInPlace) {
+  add_camera({0.0f, 9.0f, -9.0f}, {1.0f, 0.0f, 0.0f});
+  auto& light = add_light(glm::normalize(hv::Vec3(1.0f, -1.0f, 0.0f)));
+  light.shadow_strength = 1.0f;
+  clear_air();
+  add_mesh("Ground", "plane", {0.0f, 0.0f, 0.0f}, &add_material({0.8f, 0.8f, 0.8f, 1.0f}), hv::Vec3(3.0f)).static_batch = true;
+  add_mesh("Box", "box", {0.0f, 2.0f, 0.0f}, &add_material({0.8f, 0.8f, 0.8f, 1.0f})).static_batch = true;
+  auto& ball = add_mesh("Ball", "sphere", {-6.0f, 2.0f, 6.0f}, &add_material({0.8f, 0.8f, 0.8f, 1.0f}));
+  const hv::Vec4 lit = pixel_of(frame(), {-4.0f, 0.0f, 0.0f});
+  // The ball moves every frame, so the map is redrawn over its static layer each time, where the ball moved.
+  for (int i = 0; i < 3; ++i) {
+    ball.transform().set_position({-6.0f + static_cast<float>(i), 2.0f, 6.0f});
+    const hv::Pixels p = frame("_" + std::to_string(i));
+    const hv::Vec4 box_shadow = pixel_of(p, {2.0f, 0.0f, 0.0f});
+    const hv::Vec4 ball_shadow = pixel_of(p, {-4.0f + static_cast<float>(i), 0.0f, 6.0f});
+    EXPECT_LT(box_shadow.x, lit.x * 0.75f) << i << " box " << describe(box_shadow);
+    EXPECT_LT(ball_shadow.x, lit.x * 0.75f) << i << " ball " << describe(ball_shadow);
+    // Where the ball's shadow was a frame ago is lit again (only the texels it touched were redrawn).
+    const hv::Vec4 was = pixel_of(p, {-5.0f + static_cast<float>(i), 0.0f, 6.0f});
+    EXPECT_GT(was.x, lit.x * 0.8f) << i << " left behind " << describe(was);
+  }
+}
+
+}  // namespace
+}  // namespace render_test
