@@ -137,7 +137,7 @@ bool GameHost::start(int index, std::string& error) {
     error = m_error;
     return false;
   }
-  return m_world->load_scene_now(index, error);
+  return (error = m_world->load_scene_now(index).text()).empty();
 }
 
 std::filesystem::path GameHost::default_scenes_dir() {

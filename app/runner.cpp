@@ -319,7 +319,8 @@ hv::Json Runner::op_get_set(const hv::Json& request, bool set) {
   auto value = request.find("value");
   if (value == request.end()) return error("missing \"value\"");
   hv::WorldRefResolver resolver(m_host.world());
-  if (!field->assign(*component, *value, resolver, message)) return error(*field_name + ": " + message);
+  if (hv::Status set_status = field->assign(*component, *value, resolver); !set_status)
+    return error(*field_name + ": " + set_status.text());
   return ok();
 }
 
@@ -339,7 +340,7 @@ hv::Json Runner::op_call(const hv::Json& request) {
   const hv::Json* arg_ptr = arg == request.end() ? nullptr : &*arg;
   if (method->arg == hv::ArgKind::none && arg_ptr != nullptr && !arg_ptr->is_null())
     return error(*method_name + " takes no argument");
-  if (!method->call(*component, arg_ptr, message)) return error(*method_name + ": " + message);
+  if (hv::Status called = method->call(*component, arg_ptr); !called) return error(*method_name + ": " + called.text());
   return ok();
 }
 
@@ -358,13 +359,13 @@ hv::Json Runner::op_store(const hv::Json& request, bool set) {
   if (value == request.end() || !value->is_number()) return error("\"value\" must be a number");
   if (kind == "int") {
     std::int32_t v = 0;
-    std::string message;
-    if (!hv::ValueTraits<std::int32_t>::from_json(*value, v, hv::detail::null_resolver(), message)) return error(message);
+    if (hv::Status read = hv::ValueTraits<std::int32_t>::from_json(*value, v, hv::detail::null_resolver()); !read)
+      return error(read.text());
     store.set_int(*key, v);
   } else {
     float v = 0.0f;
-    std::string message;
-    if (!hv::ValueTraits<float>::from_json(*value, v, hv::detail::null_resolver(), message)) return error(message);
+    if (hv::Status read = hv::ValueTraits<float>::from_json(*value, v, hv::detail::null_resolver()); !read)
+      return error(read.text());
     store.set_float(*key, v);
   }
   return ok();
@@ -375,7 +376,7 @@ hv::Json Runner::op_load_scene(const hv::Json& request) {
   std::string message;
   if (!request.contains("index")) return error("\"index\" must be an integer");
   if (!integer_arg(request, "index", 0, std::numeric_limits<int>::max(), index, message)) return error(message);
-  if (!m_host.world().load_scene_now(static_cast<int>(index), message)) return error(message);
+  if (hv::Status loaded = m_host.world().load_scene_now(static_cast<int>(index)); !loaded) return error(loaded.text());
   return hv::Json{{"ok", true}, {"scene", m_host.world().active_scene_index()}};
 }
 

@@ -52,13 +52,13 @@ bool set_transform_field(hv::Transform& transform, std::string_view field, const
   const hv::RefResolver& none = hv::detail::null_resolver();
   if (f == Field::rotation || f == Field::local_rotation) {
     hv::Quat q;
-    if (!hv::ValueTraits<hv::Quat>::from_json(value, q, none, error)) return false;
+    if (hv::Status read = hv::ValueTraits<hv::Quat>::from_json(value, q, none); !read) return error = read.text(), false;
     if (f == Field::rotation) transform.set_rotation(q);
     else transform.set_local_rotation(q);
     return true;
   }
   hv::Vec3 v;
-  if (!hv::ValueTraits<hv::Vec3>::from_json(value, v, none, error)) return false;
+  if (hv::Status read = hv::ValueTraits<hv::Vec3>::from_json(value, v, none); !read) return error = read.text(), false;
   if (f == Field::position) transform.set_position(v);
   else if (f == Field::local_position) transform.set_local_position(v);
   else transform.set_local_scale(v);

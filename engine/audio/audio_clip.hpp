@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/reflect.hpp"
 
@@ -55,6 +56,6 @@ bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string&
 /// Reads a WAV file [Limits: at most 64 MiB]; errors as parse_wav (the caller adds the file name).
 bool load_wav(const std::filesystem::path& file, AudioClip& out, std::string& error);
 /// load_wav for an asset made by the registry (the scene loader's file loader for "AudioClip").
-bool load_audio_clip(const std::filesystem::path& file, Asset& asset, std::string& error);
+Status load_audio_clip(const std::filesystem::path& file, Asset& asset);
 
 }  // namespace hv

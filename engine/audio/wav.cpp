@@ -124,10 +124,12 @@ bool load_wav(const std::filesystem::path& file, AudioClip& out, std::string& er
   return parse_wav(bytes, out, error);
 }
 
-bool load_audio_clip(const std::filesystem::path& file, Asset& asset, std::string& error) {
+Status load_audio_clip(const std::filesystem::path& file, Asset& asset) {
   auto* clip = dynamic_cast<AudioClip*>(&asset);
-  if (clip == nullptr) return error = "not an AudioClip asset", false;
-  return load_wav(file, *clip, error);
+  if (clip == nullptr) return Status::failure("not an AudioClip asset");
+  std::string error;
+  if (!load_wav(file, *clip, error)) return Status::failure(std::move(error));
+  return {};
 }
 
 }  // namespace hv

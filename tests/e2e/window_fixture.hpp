@@ -101,7 +101,7 @@ protected:
     const hv::MethodInfo* m = c->class_info().find_method(method);
     ASSERT_NE(m, nullptr) << class_name << " has no method " << method;
     std::string error;
-    ASSERT_TRUE(m->call(*c, &arg, error)) << error;
+    ASSERT_TRUE((error = m->call(*c, &arg).text()).empty()) << error;
   }
 
   hv::Pixels shot(const std::string& name) {

@@ -119,7 +119,7 @@ protected:
         {"name", "Fighter"},
         {"parameters", {{{"name", "walk"}, {"type", "bool"}}, {{"name", "attack"}, {"type", "bool"}}}},
         {"layers", {{{"name", "Base"}, {"states", {{{"name", "Idle"}}}}}}}};
-    EXPECT_TRUE(hv::AnimatorController::from_json(file, *made, error)) << error;
+    EXPECT_TRUE((error = hv::AnimatorController::from_json(file, *made).text()).empty()) << error;
     made->set_name("Fighter");
     return static_cast<hv::AnimatorController&>(world.add_asset(std::move(made)));
   }

@@ -52,7 +52,7 @@ protected:
     test_support::write_file(m_dir / "scenes/menu.json", scene);
     test_support::write_file(m_dir / "scenes/build.json", R"({"format": 1, "scenes": ["menu.json"]})");
     world.set_scene_source(std::make_unique<hv::SceneLoader>(m_dir / "scenes"));
-    return world.load_scene_now(0, error);
+    return (error = world.load_scene_now(0).text()).empty();
   }
   Recorder& recorder() { return *world.resolve_path("Recorder")->get_component<Recorder>(); }
 
