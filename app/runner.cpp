@@ -430,9 +430,8 @@ hv::Json Runner::op_input(const hv::Json& request, std::string_view op) {
   if (object == nullptr) return error("no object at \"" + *path + "\"");
   auto* button = object->get_component<hv::Button>();
   if (button == nullptr) return error("no Button on \"" + *path + "\"");
-  std::string message;
-  bool done = op == "click" ? ui->click(*button, message) : op == "press" ? ui->press(*button, message) : ui->release(*button, message);
-  if (!done) return error(message);
+  hv::Status done = op == "click" ? ui->click(*button) : op == "press" ? ui->press(*button) : ui->release(*button);
+  if (!done) return error(done.text());
   return ok();
 }
 

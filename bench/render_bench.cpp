@@ -54,7 +54,7 @@ struct PlayView {
     if (!host->start(1, error)) return;
     host->world().step_frames(3);
     if (hv::GameObject* close = host->world().resolve_path("Canvas/Screen5_Message/CloseButton"))
-      if (auto* button = close->get_component<hv::Button>()) host->world().find_system<hv::UiSystem>()->click(*button, error);
+      if (auto* button = close->get_component<hv::Button>()) error = host->world().find_system<hv::UiSystem>()->click(*button).text();
     host->world().step_frames(60);
     ok = true;
   }

@@ -117,7 +117,7 @@ TEST_P(SteadyLevel, WalkingBitingAndFightingFramesAllocateNothing) {
   world.step_frames(2);
   hv::GameObject* close = world.resolve_path("Canvas/Screen5_Message/CloseButton");
   if (close != nullptr && close->active_in_hierarchy()) {
-    ASSERT_TRUE(world.find_system<hv::UiSystem>()->click(*close->get_component<hv::Button>(), error)) << error;
+    ASSERT_TRUE((error = world.find_system<hv::UiSystem>()->click(*close->get_component<hv::Button>()).text()).empty()) << error;
   }
   hv::Input& input = *world.find_system<hv::Input>();
   int frame = 0;

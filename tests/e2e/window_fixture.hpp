@@ -92,7 +92,7 @@ protected:
     auto* button = object(path).get_component<hv::Button>();
     ASSERT_NE(button, nullptr) << path << " has no Button";
     std::string error;
-    ASSERT_TRUE(world().find_system<hv::UiSystem>()->click(*button, error)) << error;
+    ASSERT_TRUE((error = world().find_system<hv::UiSystem>()->click(*button).text()).empty()) << error;
   }
   /// Calls a described method by class and name, as a scene's binding would.
   void call(std::string_view path, std::string_view class_name, std::string_view method, const hv::Json& arg) {

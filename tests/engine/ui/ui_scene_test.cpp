@@ -71,7 +71,7 @@ TEST_F(UiSceneTest, ALoadedMenuAnswersProtocolClicksShortcutsAndSliderSets) {
   EXPECT_THAT(recorder().calls, IsEmpty()) << "the scene's value fires nothing while loading";
 
   std::string why;
-  ASSERT_TRUE(ui.click(*world.resolve_path("Canvas/Play")->get_component<hv::Button>(), why)) << why;
+  ASSERT_TRUE((why = ui.click(*world.resolve_path("Canvas/Play")->get_component<hv::Button>()).text()).empty()) << why;
   world.step();
   EXPECT_THAT(recorder().calls, ElementsAre("record 3"));
 
