@@ -22,7 +22,7 @@ int bake_navigation(const HostSettings& settings) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
-    if (!hv::bake_navmesh(host.world(), settings.scenes_dir, error)) {
+    if (!(error = hv::bake_navmesh(host.world(), settings.scenes_dir).text()).empty()) {
       std::fprintf(stderr, "scene %d: %s\n", index, error.c_str());
       status = 1;
       continue;

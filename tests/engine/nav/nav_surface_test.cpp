@@ -41,8 +41,8 @@ std::vector<std::uint8_t> fresh_build(const NavGeometry& geometry, float agent_r
   NavMeshSettings settings;
   settings.agent_radius = agent_radius;
   NavMeshResult built = NavMesh::build(geometry, settings);
-  EXPECT_TRUE(built) << built.error;
-  return built ? built.mesh->to_bytes() : std::vector<std::uint8_t>{};
+  EXPECT_TRUE(built) << built.text();
+  return built ? built.value()->to_bytes() : std::vector<std::uint8_t>{};
 }
 
 void bake(const test::TempDir& dir, const NavGeometry& geometry, float agent_radius = 0.5f) {
@@ -50,7 +50,7 @@ void bake(const test::TempDir& dir, const NavGeometry& geometry, float agent_rad
   baker.geometry = geometry;
   baker.add_surface("level.navmesh", agent_radius);
   std::string error;
-  ASSERT_TRUE(bake_navmesh(baker.world, dir.path(), error)) << error;
+  ASSERT_TRUE((error = bake_navmesh(baker.world, dir.path()).text()).empty()) << error;
 }
 
 TEST(NavSurfaceLoad, WithoutABakedFileBuildsAndSaysSo) {
@@ -141,12 +141,12 @@ TEST(NavSurfaceBake, NeedsAFileNameAndSkipsScenesWithoutASurface) {
   std::string error;
   {
     SceneWorld s(dir);
-    EXPECT_TRUE(bake_navmesh(s.world, dir.path(), error)) << error;
+    EXPECT_TRUE((error = bake_navmesh(s.world, dir.path()).text()).empty()) << error;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   }
   SceneWorld s(dir);
   s.add_surface("");
-  EXPECT_FALSE(bake_navmesh(s.world, dir.path(), error));
+  EXPECT_FALSE((error = bake_navmesh(s.world, dir.path()).text()).empty());
   EXPECT_NE(error.find("names no baked_file"), std::string::npos) << error;
 }
 
