@@ -68,11 +68,12 @@ public:
   /// The error's text, empty when ok.
   std::string text() const { return ok() ? std::string() : m_error->text(); }
   /// Adds a JSON path step before the error's path (nothing when ok).
-  Status&& at(std::string_view prefix) && {
+  Status at(std::string_view prefix) && {
     if (m_error) m_error->at(prefix);
     return std::move(*this);
   }
-  Status&& in(std::string_view file_name) && {
+  /// Names the file, unless one nearer the fault was named already (nothing when ok).
+  Status in(std::string_view file_name) && {
     if (m_error) m_error->in(file_name);
     return std::move(*this);
   }
