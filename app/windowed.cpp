@@ -168,7 +168,7 @@ int play(Session& s, const WindowedOptions& options) {
   }
   if (options.screenshot) {
     std::string error;
-    if (!s.renderer->save_screenshot(*options.screenshot, error)) {
+    if (!(error = s.renderer->save_screenshot(*options.screenshot).text()).empty()) {
       std::fprintf(stderr, "hopvale: %s\n", error.c_str());
       return 3;
     }
@@ -201,7 +201,9 @@ int control(Session& s) {
   SteppedAdOverlay ads(s);
   Runner runner(*s.host);
   runner.set_recorder(s.recorder.get());
-  runner.set_screenshot([&s](const std::filesystem::path& file, std::string& error) { return s.renderer->save_screenshot(file, error); });
+  runner.set_screenshot([&s](const std::filesystem::path& file, std::string& error) {
+    return (error = s.renderer->save_screenshot(file).text()).empty();
+  });
   s.renderer->render();
   std::string pending;
   char buffer[4096];
@@ -238,9 +240,10 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
   window_settings.allow_offscreen = options.screenshot.has_value() || options.control;
   // A protocol run answers each request at once rather than after the display's next refresh.
   window_settings.vsync = !options.screenshot.has_value() && !options.control;
-  s.window = hv::Window::open(window_settings, error);
+  auto opened = hv::Window::open(window_settings);
+  if (opened) s.window = std::move(opened).value();
   if (!s.window) {
-    error = "hopvale: " + error + "; run `hopvale --headless` to play through the control protocol without a window";
+    error = "hopvale: " + opened.text() + "; run `hopvale --headless` to play through the control protocol without a window";
     return 1;
   }
 
@@ -257,9 +260,10 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
     return 2;
   }
   s.save_notice = std::make_unique<SaveNotice>(s.host->world(), s.host->store());
-  s.renderer = hv::Renderer::create(s.host->world(), s.window->width(), s.window->height(), error);
+  auto made = hv::Renderer::create(s.host->world(), s.window->width(), s.window->height());
+  if (made) s.renderer = std::move(made).value();
   if (!s.renderer) {
-    error = "hopvale: cannot draw: " + error;
+    error = "hopvale: cannot draw: " + made.text();
     return 1;
   }
   s.save_notice->set_renderer(s.renderer.get());
@@ -309,9 +313,10 @@ int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions
   window_settings.allow_offscreen = true;
   window_settings.vsync = false;
   std::string error;
-  std::unique_ptr<hv::Window> window = hv::Window::open(window_settings, error);
+  auto opened = hv::Window::open(window_settings);
+  std::unique_ptr<hv::Window> window = opened ? std::move(opened).value() : nullptr;
   if (!window) {
-    std::fprintf(stderr, "hopvale: %s; leave out --window to replay headless\n", error.c_str());
+    std::fprintf(stderr, "hopvale: %s; leave out --window to replay headless\n", opened.text().c_str());
     return 1;
   }
   std::unique_ptr<Replay> replay = Replay::open(file, options.host, error);
@@ -319,9 +324,10 @@ int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions
     std::fprintf(stderr, "hopvale: %s\n", error.c_str());
     return replay_open_status(error);
   }
-  std::unique_ptr<hv::Renderer> renderer = hv::Renderer::create(replay->host().world(), window->width(), window->height(), error);
+  auto made = hv::Renderer::create(replay->host().world(), window->width(), window->height());
+  std::unique_ptr<hv::Renderer> renderer = made ? std::move(made).value() : nullptr;
   if (!renderer) {
-    std::fprintf(stderr, "hopvale: cannot draw: %s\n", error.c_str());
+    std::fprintf(stderr, "hopvale: cannot draw: %s\n", made.text().c_str());
     return 1;
   }
   // Pointers were hit-tested on the recorded screen, whatever size this window has.

@@ -33,7 +33,9 @@ hv::Window* window(std::string& error) {
     settings.height = k_height;
     settings.vsync = false;
     settings.allow_offscreen = true;
-    return hv::Window::open(settings, why);
+    auto opened = hv::Window::open(settings);
+    why = opened.text();
+    return opened ? std::move(opened).value() : nullptr;
   }();
   error = why;
   return w.get();
@@ -48,8 +50,12 @@ struct PlayView {
     settings.in_memory_store = true;
     host = std::make_unique<hopvale::GameHost>(settings);
     if (draw) {
-      renderer = hv::Renderer::create(host->world(), k_width, k_height, error);
-      if (!renderer) return;
+      auto made = hv::Renderer::create(host->world(), k_width, k_height);
+      if (!made) {
+        error = made.text();
+        return;
+      }
+      renderer = std::move(made).value();
     }
     if (!host->start(1, error)) return;
     host->world().step_frames(3);

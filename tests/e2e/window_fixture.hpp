@@ -60,9 +60,9 @@ protected:
     REQUIRE_GPU();
     host = std::make_unique<hopvale::GameHost>(test_support::in_memory_host());
     ASSERT_TRUE(host->ok()) << host->error();
-    std::string error;
-    renderer = hv::Renderer::create(host->world(), k_width, k_height, error);
-    ASSERT_NE(renderer, nullptr) << error;
+    auto made = hv::Renderer::create(host->world(), k_width, k_height);
+    ASSERT_TRUE(made.ok()) << made.text();
+    renderer = std::move(made).value();
   }
   void TearDown() override {
     if (host) host->world().unload_all();
@@ -110,7 +110,7 @@ protected:
     if (const char* dir = std::getenv("HOPVALE_TEST_SHOTS"); dir != nullptr && *dir != '\0') {
       std::string error;
       std::filesystem::create_directories(dir);
-      hv::write_png(std::filesystem::path(dir) / ("window_" + name + ".png"), p, error);
+      error = hv::write_png(std::filesystem::path(dir) / ("window_" + name + ".png"), p).text();
     }
     return p;
   }
