@@ -190,7 +190,7 @@ int run_headless(Options& options) {
     host.world().find_system<hv::Input>()->set_observer(recorder.get());
     host.world().find_system<hv::UiSystem>()->set_observer(recorder.get());
   }
-  if (!host.start(options.scene, error)) {
+  if (!(error = host.start(options.scene).text()).empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }

@@ -79,15 +79,15 @@ hv::Json describe_component(const hv::Component& c) {
 hv::Json transform_get_set(hv::GameObject& object, const hv::Json& request, bool set) {
   const std::string* field_name = string_arg(request, "field");
   if (field_name == nullptr) return error("missing \"field\"");
-  std::string message;
   if (!set) {
-    hv::Json value;
-    if (!get_transform_field(object.transform(), *field_name, value, message)) return error(message);
-    return hv::Json{{"ok", true}, {"value", std::move(value)}};
+    hv::Result<hv::Json> value = get_transform_field(object.transform(), *field_name);
+    if (!value) return error(value.text());
+    return hv::Json{{"ok", true}, {"value", std::move(value).value()}};
   }
   auto value = request.find("value");
   if (value == request.end()) return error("missing \"value\"");
-  if (!set_transform_field(object.transform(), *field_name, *value, message)) return error(*field_name + ": " + message);
+  if (hv::Status written = set_transform_field(object.transform(), *field_name, *value); !written)
+    return error(*field_name + ": " + written.text());
   return ok();
 }
 
@@ -441,8 +441,7 @@ hv::Json Runner::op_screenshot(const hv::Json& request) {
   if (!m_screenshot)
     return error("no window to take a screenshot of: this run is headless (run hopvale --control for the protocol with a window; "
                  "SDL_VIDEODRIVER=offscreen draws without a display)");
-  std::string message;
-  if (!m_screenshot(*file, message)) return error(message);
+  if (hv::Status taken = m_screenshot(*file); !taken) return error(taken.text());
   return hv::Json{{"ok", true}, {"file", *file}};
 }
 

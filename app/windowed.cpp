@@ -201,9 +201,7 @@ int control(Session& s) {
   SteppedAdOverlay ads(s);
   Runner runner(*s.host);
   runner.set_recorder(s.recorder.get());
-  runner.set_screenshot([&s](const std::filesystem::path& file, std::string& error) {
-    return (error = s.renderer->save_screenshot(file).text()).empty();
-  });
+  runner.set_screenshot([&s](const std::filesystem::path& file) { return s.renderer->save_screenshot(file); });
   s.renderer->render();
   std::string pending;
   char buffer[4096];
@@ -279,7 +277,7 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
     if (auto* ui = s.host->world().find_system<hv::UiSystem>()) ui->set_observer(s.recorder.get());
   }
   s.devices = std::make_unique<hv::SdlInputSource>(*s.input);
-  if (!s.host->start(options.scene, error)) return 2;
+  if (!(error = s.host->start(options.scene).text()).empty()) return 2;
   return 0;
 }
 

@@ -41,7 +41,7 @@ void BM_RecordedGameplayFrame(benchmark::State& state) {
     recorder = hopvale::Recorder::open(file, error);
     if (recorder) recorder->start(host, 1, hv::Vec2(1280.0f, 720.0f));
   }
-  if ((state.range(0) != 0 && !recorder) || !host.start(1, error)) {
+  if ((state.range(0) != 0 && !recorder) || !(error = host.start(1).text()).empty()) {
     state.SkipWithError(error.c_str());
     return;
   }

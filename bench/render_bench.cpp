@@ -57,7 +57,7 @@ struct PlayView {
       }
       renderer = std::move(made).value();
     }
-    if (!host->start(1, error)) return;
+    if (!(error = host->start(1).text()).empty()) return;
     host->world().step_frames(3);
     if (hv::GameObject* close = host->world().resolve_path("Canvas/Screen5_Message/CloseButton"))
       if (auto* button = close->get_component<hv::Button>()) error = host->world().find_system<hv::UiSystem>()->click(*button).text();

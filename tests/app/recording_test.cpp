@@ -65,7 +65,7 @@ TEST_F(Recording, EveryDeviceFeedReadsBackAsTheSameEventToTheBit) {
     auto recorder = hopvale::Recorder::open(file, error);
     ASSERT_TRUE(recorder) << error;
     recorder->start(host, 1, hv::Vec2(800.0f, 600.0f));
-    ASSERT_TRUE(host.start(1, error)) << error;
+    ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
     auto& input = *host.world().find_system<hv::Input>();
     // Every device kind, with values at the edges of what a float line must carry.
     auto feed_everything = [&input] {
@@ -137,7 +137,7 @@ TEST_F(Recording, TheStoreTheSessionBeganWithIsPartOfIt) {
 TEST_F(Recording, SessionOperationsRefuseBadValues) {
   hopvale::GameHost host(test_support::in_memory_host());
   std::string error;
-  ASSERT_TRUE(host.start(1, error)) << error;
+  ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   hopvale::Runner runner(host);
   auto ask = [&](const Json& r) { return Json::parse(runner.handle(r.dump())); };
   struct Case {
@@ -179,7 +179,7 @@ TEST_F(Recording, TheAdControlClosesOrSkipsTheCardAsThePlayersClickDid) {
   settings.ads.network.init_latency = settings.ads.network.load_latency = 0.0f;
   hopvale::GameHost host(settings);
   std::string error;
-  ASSERT_TRUE(host.start(1, error)) << error;
+  ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   hopvale::Runner runner(host);
   auto ask = [&](const Json& r) { return Json::parse(runner.handle(r.dump())); };
   auto ad = host.ads().primary().create_interstitial("test-interstitial");

@@ -73,7 +73,7 @@ protected:
   hv::World& world() { return host->world(); }
   void start(int scene) {
     std::string error;
-    ASSERT_TRUE(host->start(scene, error)) << error;
+    ASSERT_TRUE((error = host->start(scene).text()).empty()) << error;
   }
   hv::GameObject& object(std::string_view path) {
     hv::GameObject* o = world().resolve_path(path);
