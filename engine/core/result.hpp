@@ -1,9 +1,9 @@
 #pragma once
 // One error type for everything that can fail at the engine's edge: loading outside data (scene
 // files, controllers, the store, the protocol) and refusals of a call (a button that is hidden).
-//   - `Error` says what failed (`message`) and where: the `file` and the JSON `path` inside it, each
-//     left empty when it does not apply. text() reads "FILE: /json/path: message", leaving out the
-//     empty parts, the form every message of the game has.
+//   - `Error` says what failed (`message`) and where: the `file`, the `line` of a line-based file
+//     (recordings) and the JSON `path`, each left empty (0) when it does not apply. text() reads
+//     "FILE:LINE: /json/path: message", leaving out the empty parts, the form every message has.
 //   - `Status` is ok or an Error; `Result<T>` a T or an Error. Both are [[nodiscard]]; an ok one holds
 //     no string and allocates nothing.
 //   - A nested reader fails with the message alone; each caller that knows more adds it: the JSON
@@ -11,6 +11,7 @@
 //   - No exception crosses a frame: number text is read with std::from_chars (parse_number).
 
 #include <charconv>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ struct Error {
   std::string message;
   std::string file;  ///< Shown as given (a path relative to the scenes folder, "build.json").
   std::string path;  ///< JSON pointer, "/objects/3/components/0/fields/speed".
+  std::size_t line = 0;  ///< 1-based line of the file; 0 when lines do not apply.
 
   Error() = default;
   explicit Error(std::string what) : message(std::move(what)) {}
@@ -41,11 +43,13 @@ struct Error {
     if (file.empty()) file = std::string(file_name);
     return *this;
   }
-  /// "FILE: PATH: message" without the empty parts.
+  /// "FILE:LINE: PATH: message" without the empty parts.
   std::string text() const {
     std::string out;
-    out.reserve(file.size() + path.size() + message.size() + 4);
-    if (!file.empty()) out.append(file).append(": ");
+    out.reserve(file.size() + path.size() + message.size() + 16);
+    if (!file.empty()) out.append(file);
+    if (line > 0) out.append(file.empty() ? "line " : ":").append(std::to_string(line));
+    if (!file.empty() || line > 0) out.append(": ");
     if (!path.empty()) out.append(path).append(": ");
     out.append(message);
     return out;

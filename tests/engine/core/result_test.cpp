@@ -25,6 +25,9 @@ TEST(ErrorText, LeavesOutTheEmptyPartsOfFileAndPath) {
       {hv::Error("button Canvas/Play is inactive"), "button Canvas/Play is inactive"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error.text(), c.text);
+  hv::Error at_line("malformed request", "", "session.jsonl");
+  at_line.line = 12;
+  EXPECT_EQ(at_line.text(), "session.jsonl:12: malformed request") << "a line-based file reads FILE:LINE";
 }
 
 TEST(ErrorText, PathStepsAreAddedOutsideInAndTheNearestFileWins) {
