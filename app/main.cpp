@@ -181,7 +181,9 @@ int run_headless(Options& options) {
   hopvale::GameHost host(options.host);
   std::string error;
   if (options.window.record) {
-    recorder = hopvale::Recorder::open(*options.window.record, error);
+    auto opened_recorder = hopvale::Recorder::open(*options.window.record);
+    error = opened_recorder.text();
+    recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
     if (!recorder) {
       std::fprintf(stderr, "hopvale: %s\n", error.c_str());
       return 64;

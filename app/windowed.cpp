@@ -267,7 +267,9 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
   s.save_notice->set_renderer(s.renderer.get());
   s.input = s.host->world().find_system<hv::Input>();
   if (options.record) {
-    s.recorder = Recorder::open(*options.record, error);
+    auto opened_recorder = Recorder::open(*options.record);
+    error = opened_recorder.text();
+    s.recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
     if (!s.recorder) {
       error = "hopvale: " + error;
       return 64;
@@ -310,18 +312,18 @@ int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions
   window_settings.height = options.height;
   window_settings.allow_offscreen = true;
   window_settings.vsync = false;
-  std::string error;
   auto opened = hv::Window::open(window_settings);
   std::unique_ptr<hv::Window> window = opened ? std::move(opened).value() : nullptr;
   if (!window) {
     std::fprintf(stderr, "hopvale: %s; leave out --window to replay headless\n", opened.text().c_str());
     return 1;
   }
-  std::unique_ptr<Replay> replay = Replay::open(file, options.host, error);
-  if (!replay) {
-    std::fprintf(stderr, "hopvale: %s\n", error.c_str());
-    return replay_open_status(error);
+  hv::Result<std::unique_ptr<Replay>> replay_opened = Replay::open(file, options.host);
+  if (!replay_opened) {
+    std::fprintf(stderr, "hopvale: %s\n", replay_opened.text().c_str());
+    return replay_open_status(replay_opened.error());
   }
+  std::unique_ptr<Replay> replay = std::move(replay_opened).value();
   auto made = hv::Renderer::create(replay->host().world(), window->width(), window->height());
   std::unique_ptr<hv::Renderer> renderer = made ? std::move(made).value() : nullptr;
   if (!renderer) {
@@ -330,8 +332,8 @@ int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions
   }
   // Pointers were hit-tested on the recorded screen, whatever size this window has.
   if (auto* ui = replay->host().world().find_system<hv::UiSystem>()) ui->set_screen_size(replay->screen().x, replay->screen().y);
-  const bool done = replay->run([&window] { window->swap(); }, error);
-  if (!done) std::fprintf(stderr, "hopvale: %s\n", error.c_str());
+  const hv::Status done = replay->run([&window] { window->swap(); });
+  if (!done) std::fprintf(stderr, "hopvale: %s\n", done.text().c_str());
   // The world's objects go before the renderer, and GL objects before the context.
   replay->host().world().unload_all();
   renderer.reset();

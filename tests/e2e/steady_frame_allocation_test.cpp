@@ -66,7 +66,9 @@ TEST(SteadyFrame, RecordedGameplayFramesAllocateNothing) {
   settings.in_memory_store = true;
   hopvale::GameHost host(settings);
   std::string error;
-  std::unique_ptr<hopvale::Recorder> recorder = hopvale::Recorder::open(data / "session.jsonl", error);
+  auto opened_recorder = hopvale::Recorder::open(data / "session.jsonl");
+  error = opened_recorder.text();
+  std::unique_ptr<hopvale::Recorder> recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
   ASSERT_TRUE(recorder) << error;
   recorder->start(host, 1, hv::Vec2(1280.0f, 720.0f));
   ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
