@@ -18,11 +18,11 @@ int bake_navigation(const HostSettings& settings) {
   int count = host.world().scene_source()->scene_count();
   for (int index = 0; index < count; ++index) {
     std::string error;
-    if (!host.world().load_scene_now(index, error)) {
+    if (!(error = host.world().load_scene_now(index).text()).empty()) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
-    if (!hv::bake_navmesh(host.world(), settings.scenes_dir, error)) {
+    if (!(error = hv::bake_navmesh(host.world(), settings.scenes_dir).text()).empty()) {
       std::fprintf(stderr, "scene %d: %s\n", index, error.c_str());
       status = 1;
       continue;

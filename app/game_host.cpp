@@ -132,12 +132,9 @@ hv::AdNetworkSystemSettings default_ad_settings() {
 
 hv::AdNetworkSystem& GameHost::ads() { return m_systems->ads(); }
 
-bool GameHost::start(int index, std::string& error) {
-  if (!ok()) {
-    error = m_error;
-    return false;
-  }
-  return m_world->load_scene_now(index, error);
+hv::Status GameHost::start(int index) {
+  if (!ok()) return hv::Status::failure(m_error);
+  return m_world->load_scene_now(index);
 }
 
 std::filesystem::path GameHost::default_scenes_dir() {

@@ -43,8 +43,8 @@ public:
   bool ok() const { return m_error.empty(); }
   const std::string& error() const { return m_error; }
 
-  /// Loads scene `index` now; false with the scene's error lines when it is bad.
-  bool start(int index, std::string& error);
+  /// Loads scene `index` now; fails with the scene's error lines when it is bad.
+  hv::Status start(int index);
 
   hv::World& world() { return *m_world; }
   hv::Store& store() { return *m_store; }

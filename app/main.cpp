@@ -189,7 +189,9 @@ int run_headless(Options& options) {
   hopvale::GameHost host(options.host);
   std::string error;
   if (options.window.record) {
-    recorder = hopvale::Recorder::open(*options.window.record, error);
+    auto opened_recorder = hopvale::Recorder::open(*options.window.record);
+    error = opened_recorder.text();
+    recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
     if (!recorder) {
       std::fprintf(stderr, "hopvale: %s\n", error.c_str());
       return 64;
@@ -198,7 +200,7 @@ int run_headless(Options& options) {
     host.world().find_system<hv::Input>()->set_observer(recorder.get());
     host.world().find_system<hv::UiSystem>()->set_observer(recorder.get());
   }
-  if (!host.start(options.scene, error)) {
+  if (!(error = host.start(options.scene).text()).empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }

@@ -104,12 +104,9 @@ std::string_view build_id() {
 #endif
 }
 
-std::unique_ptr<Recorder> Recorder::open(const std::filesystem::path& file, std::string& error) {
+hv::Result<std::unique_ptr<Recorder>> Recorder::open(const std::filesystem::path& file) {
   std::FILE* f = std::fopen(file.c_str(), "w");
-  if (f == nullptr) {
-    error = file.string() + ": cannot write the recording (" + std::strerror(errno) + ")";
-    return nullptr;
-  }
+  if (f == nullptr) return hv::Error("cannot write the recording (" + std::string(std::strerror(errno)) + ")", "", file.string());
   return std::unique_ptr<Recorder>(new Recorder(f, file));
 }
 

@@ -57,8 +57,8 @@ std::string_view build_id();
 
 class Recorder final : public hv::InputObserver, public hv::UiObserver {
 public:
-  /// Creates (or truncates) `file`; null with "FILE: why" in `error`.
-  static std::unique_ptr<Recorder> open(const std::filesystem::path& file, std::string& error);
+  /// Creates (or truncates) `file`; a failure reads "FILE: why".
+  static hv::Result<std::unique_ptr<Recorder>> open(const std::filesystem::path& file);
   ~Recorder() override;
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;

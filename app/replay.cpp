@@ -192,71 +192,57 @@ Replay::~Replay() {
   m_host.reset();
 }
 
-bool Replay::fail(std::string_view why, std::string& error) const {
-  error = m_path.string() + ":" + std::to_string(m_line) + ": " + std::string(why);
-  return false;
+hv::Error Replay::fail(std::string_view why) const {
+  hv::Error e(std::string(why), "", m_path.string());
+  e.line = m_line;
+  return e;
 }
 
-std::unique_ptr<Replay> Replay::open(const std::filesystem::path& file, HostSettings base, std::string& error) {
+hv::Result<std::unique_ptr<Replay>> Replay::open(const std::filesystem::path& file, HostSettings base) {
   std::unique_ptr<Replay> r(new Replay());
   r->m_path = file;
   r->m_file.open(file);
-  if (!r->m_file) {
-    error = file.string() + ": cannot read the recording";
-    return nullptr;
-  }
+  if (!r->m_file) return hv::Error("cannot read the recording", "", file.string());
   std::string line;
   if (!std::getline(r->m_file, line)) {
-    r->fail("empty: not a Hopvale recording", error);
-    return nullptr;
+    return r->fail("empty: not a Hopvale recording");
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const hv::Json header = hv::Json::parse(line, nullptr, false);
   if (header.is_discarded() || !header.is_object() || header.value("op", std::string()) != "recording") {
-    r->fail("not a Hopvale recording (the first line must be its {\"op\":\"recording\",...} header)", error);
-    return nullptr;
+    return r->fail("not a Hopvale recording (the first line must be its {\"op\":\"recording\",...} header)");
   }
   const auto format = header.find("format");
   if (format == header.end() || !format->is_number_integer() || format->get<long long>() != k_recording_format) {
-    r->fail("recorded in line format " + (format == header.end() ? std::string("(none)") : format->dump()) + "; this build reads format " +
-                std::to_string(k_recording_format),
-            error);
-    return nullptr;
+    return r->fail("recorded in line format " + (format == header.end() ? std::string("(none)") : format->dump()) +
+                   "; this build reads format " + std::to_string(k_recording_format));
   }
   const auto build = header.find("build");
   if (build == header.end() || !build->is_string() || *build != build_id()) {
-    r->fail("recorded by " + (build == header.end() ? std::string("an unnamed build") : build->dump()) + ", not by this build (\"" +
-                std::string(build_id()) + "\"); its frames would not play the same",
-            error);
-    return nullptr;
+    return r->fail("recorded by " + (build == header.end() ? std::string("an unnamed build") : build->dump()) +
+                   ", not by this build (\"" + std::string(build_id()) + "\"); its frames would not play the same");
   }
   const auto seed = header.find("seed");
   if (seed == header.end() || !seed->is_number_unsigned()) {
-    r->fail("the header's \"seed\" must be a non-negative integer", error);
-    return nullptr;
+    return r->fail("the header's \"seed\" must be a non-negative integer");
   }
   base.seed = seed->get<std::uint64_t>();
   if (auto screen = header.find("screen"); screen != header.end()) {
     hv::Vec2 s;
     if (!point(*screen, s) || !(s.x > 0.0f && s.y > 0.0f)) {
-      r->fail("the header's \"screen\" must be [width, height] in pixels", error);
-      return nullptr;
+      return r->fail("the header's \"screen\" must be [width, height] in pixels");
     }
     r->m_screen = s;
   }
   if (auto ads = header.find("ads"); ads != header.end()) {
     if (!ads->is_string() || !parse_user_action(ads->get_ref<const std::string&>(), base.ads.network.user_action)) {
-      r->fail("the header's \"ads\" must be \"finish\", \"skip\" or \"none\"", error);
-      return nullptr;
+      return r->fail("the header's \"ads\" must be \"finish\", \"skip\" or \"none\"");
     }
   }
   base.in_memory_store = true;  // the recording carries the store it began with
   base.sound = false;
   r->m_host = std::make_unique<GameHost>(base);
-  if (!r->m_host->ok()) {
-    error = r->m_host->error();
-    return nullptr;
-  }
+  if (!r->m_host->ok()) return hv::Error(r->m_host->error());
   r->m_ui_log = std::make_unique<UiLog>();
   if (auto* ui = r->m_host->world().find_system<hv::UiSystem>()) {
     ui->set_screen_size(r->m_screen.x, r->m_screen.y);
@@ -266,7 +252,7 @@ std::unique_ptr<Replay> Replay::open(const std::filesystem::path& file, HostSett
   return r;
 }
 
-bool Replay::run(const std::function<void()>& after_frame, std::string& error) {
+hv::Status Replay::run(const std::function<void()>& after_frame) {
   std::string line;
   while (std::getline(m_file, line)) {
     ++m_line;
@@ -278,22 +264,23 @@ bool Replay::run(const std::function<void()>& after_frame, std::string& error) {
     if (parsed.is_object())
       if (auto it = parsed.find("op"); it != parsed.end() && it->is_string()) op = &*it;
     if (op != nullptr && *op == "ui") {
-      if (!check_ui_line(parsed, error)) return false;
+      if (hv::Status ok = check_ui_line(parsed); !ok) return ok;
       continue;
     }
     const bool frame = op != nullptr && (*op == "frame" || *op == "step");
-    if (frame && !check_frame_done(error)) return false;
+    if (frame)
+      if (hv::Status ok = check_frame_done(); !ok) return ok;
     const hv::Json answer = hv::Json::parse(m_runner->handle(line), nullptr, false);
     if (answer.is_discarded() || !answer.value("ok", false))
-      return fail(answer.is_discarded() ? std::string("no answer") : answer.value("error", std::string("refused")), error);
-    if (m_runner->quit_requested()) return fail("a recording holds no \"quit\"", error);
+      return fail(answer.is_discarded() ? std::string("no answer") : answer.value("error", std::string("refused")));
+    if (m_runner->quit_requested()) return fail("a recording holds no \"quit\"");
     if (after_frame && frame) after_frame();
   }
-  if (m_file.bad()) return fail("cannot read further", error);
-  return check_frame_done(error);
+  if (m_file.bad()) return fail("cannot read further");
+  return check_frame_done();
 }
 
-bool Replay::check_ui_line(const hv::Json& note, std::string& error) {
+hv::Status Replay::check_ui_line(const hv::Json& note) {
   const hv::Json* event = nullptr;
   const hv::Json* path = nullptr;
   const hv::Json* pointer = nullptr;
@@ -303,42 +290,39 @@ bool Replay::check_ui_line(const hv::Json& note, std::string& error) {
     if (auto it = note.find("pointer"); it != note.end() && it->is_number_integer()) pointer = &*it;
   }
   if (event == nullptr || path == nullptr || pointer == nullptr)
-    return fail("malformed request: a \"ui\" note needs \"event\", \"path\" and \"pointer\"", error);
+    return fail("malformed request: a \"ui\" note needs \"event\", \"path\" and \"pointer\"");
   const std::string recorded = event->get<std::string>() + " " + path->get<std::string>() + " (pointer " + pointer->dump() + ")";
   if (m_ui_log->matched >= m_ui_log->events.size())
-    return fail("the replay went another way: the recorded pointer did " + recorded + " in the frame before, the replay's did nothing",
-                error);
+    return fail("the replay went another way: the recorded pointer did " + recorded + " in the frame before, the replay's did nothing");
   const UiLog::Event& mine = m_ui_log->events[m_ui_log->matched++];
   if (UiLog::say(mine) != recorded)
     return fail("the replay went another way: the recorded pointer did " + recorded + " in the frame before, the replay's did " +
-                    UiLog::say(mine),
-                error);
-  return true;
+                    UiLog::say(mine));
+  return {};
 }
 
-bool Replay::check_frame_done(std::string& error) {
+hv::Status Replay::check_frame_done() {
   if (m_ui_log->matched < m_ui_log->events.size())
     return fail("the replay went another way: its pointer did " + UiLog::say(m_ui_log->events[m_ui_log->matched]) +
-                    " in the frame before, which the recording's did not",
-                error);
+                    " in the frame before, which the recording's did not");
   m_ui_log->events.clear();
   m_ui_log->matched = 0;
-  return true;
+  return {};
 }
 
-int replay_open_status(const std::string& error) {
-  return error.find(": cannot read the recording") != std::string::npos ? 66 : 65;
+int replay_open_status(const hv::Error& error) {
+  return error.line == 0 && error.message == "cannot read the recording" ? 66 : 65;
 }
 
 int run_replay_headless(const std::filesystem::path& file, const HostSettings& base) {
-  std::string error;
-  std::unique_ptr<Replay> replay = Replay::open(file, base, error);
-  if (!replay) {
-    std::fprintf(stderr, "hopvale: %s\n", error.c_str());
-    return replay_open_status(error);
+  hv::Result<std::unique_ptr<Replay>> opened = Replay::open(file, base);
+  if (!opened) {
+    std::fprintf(stderr, "hopvale: %s\n", opened.text().c_str());
+    return replay_open_status(opened.error());
   }
-  if (!replay->run({}, error)) {
-    std::fprintf(stderr, "hopvale: %s\n", error.c_str());
+  std::unique_ptr<Replay> replay = std::move(opened).value();
+  if (hv::Status played = replay->run({}); !played) {
+    std::fprintf(stderr, "hopvale: %s\n", played.text().c_str());
     return 65;
   }
   serve_stdin(replay->runner());

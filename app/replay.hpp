@@ -39,15 +39,15 @@ class UiLog;
 class Replay {
 public:
   /// Reads the header of `file`; `base` gives the scenes and the frame time of frames stepped
-  /// after the recording. Null with "FILE:LINE: why" in `error`.
-  static std::unique_ptr<Replay> open(const std::filesystem::path& file, HostSettings base, std::string& error);
+  /// after the recording. A failure reads "FILE:LINE: why" (or "FILE: why" when it cannot be read).
+  static hv::Result<std::unique_ptr<Replay>> open(const std::filesystem::path& file, HostSettings base);
   ~Replay();
   Replay(const Replay&) = delete;
   Replay& operator=(const Replay&) = delete;
 
   /// Runs every line to the end of the file, calling `after_frame` (may be empty) after each
-  /// frame line; false with "FILE:LINE: why" at the first line that fails.
-  bool run(const std::function<void()>& after_frame, std::string& error);
+  /// frame line; fails with "FILE:LINE: why" at the first line that fails.
+  hv::Status run(const std::function<void()>& after_frame);
 
   GameHost& host() { return *m_host; }
   Runner& runner() { return *m_runner; }
@@ -56,9 +56,10 @@ public:
 
 private:
   Replay() = default;
-  bool fail(std::string_view why, std::string& error) const;
-  bool check_ui_line(const hv::Json& note, std::string& error);
-  bool check_frame_done(std::string& error);
+  /// `why` at the line being read.
+  hv::Error fail(std::string_view why) const;
+  hv::Status check_ui_line(const hv::Json& note);
+  hv::Status check_frame_done();
 
   std::filesystem::path m_path;
   std::ifstream m_file;
@@ -69,8 +70,8 @@ private:
   std::unique_ptr<UiLog> m_ui_log;
 };
 
-/// The exit status for a recording Replay::open refused with `error`: 66 unreadable, else 65.
-int replay_open_status(const std::string& error);
+/// The exit status for a recording Replay::open refused: 66 unreadable, else 65.
+int replay_open_status(const hv::Error& error);
 
 /// The whole of `hopvale --replay FILE` without a window: the recording, then protocol requests
 /// from standard input answered on standard output until a quit or the end of the input.

@@ -79,15 +79,15 @@ hv::Json describe_component(const hv::Component& c) {
 hv::Json transform_get_set(hv::GameObject& object, const hv::Json& request, bool set) {
   const std::string* field_name = string_arg(request, "field");
   if (field_name == nullptr) return error("missing \"field\"");
-  std::string message;
   if (!set) {
-    hv::Json value;
-    if (!get_transform_field(object.transform(), *field_name, value, message)) return error(message);
-    return hv::Json{{"ok", true}, {"value", std::move(value)}};
+    hv::Result<hv::Json> value = get_transform_field(object.transform(), *field_name);
+    if (!value) return error(value.text());
+    return hv::Json{{"ok", true}, {"value", std::move(value).value()}};
   }
   auto value = request.find("value");
   if (value == request.end()) return error("missing \"value\"");
-  if (!set_transform_field(object.transform(), *field_name, *value, message)) return error(*field_name + ": " + message);
+  if (hv::Status written = set_transform_field(object.transform(), *field_name, *value); !written)
+    return error(*field_name + ": " + written.text());
   return ok();
 }
 
@@ -323,7 +323,8 @@ hv::Json Runner::op_get_set(const hv::Json& request, bool set) {
   auto value = request.find("value");
   if (value == request.end()) return error("missing \"value\"");
   hv::WorldRefResolver resolver(m_host.world());
-  if (!field->assign(*component, *value, resolver, message)) return error(*field_name + ": " + message);
+  if (hv::Status set_status = field->assign(*component, *value, resolver); !set_status)
+    return error(*field_name + ": " + set_status.text());
   return ok();
 }
 
@@ -343,7 +344,7 @@ hv::Json Runner::op_call(const hv::Json& request) {
   const hv::Json* arg_ptr = arg == request.end() ? nullptr : &*arg;
   if (method->arg == hv::ArgKind::none && arg_ptr != nullptr && !arg_ptr->is_null())
     return error(*method_name + " takes no argument");
-  if (!method->call(*component, arg_ptr, message)) return error(*method_name + ": " + message);
+  if (hv::Status called = method->call(*component, arg_ptr); !called) return error(*method_name + ": " + called.text());
   return ok();
 }
 
@@ -362,13 +363,13 @@ hv::Json Runner::op_store(const hv::Json& request, bool set) {
   if (value == request.end() || !value->is_number()) return error("\"value\" must be a number");
   if (kind == "int") {
     std::int32_t v = 0;
-    std::string message;
-    if (!hv::ValueTraits<std::int32_t>::from_json(*value, v, hv::detail::null_resolver(), message)) return error(message);
+    if (hv::Status read = hv::ValueTraits<std::int32_t>::from_json(*value, v, hv::detail::null_resolver()); !read)
+      return error(read.text());
     store.set_int(*key, v);
   } else {
     float v = 0.0f;
-    std::string message;
-    if (!hv::ValueTraits<float>::from_json(*value, v, hv::detail::null_resolver(), message)) return error(message);
+    if (hv::Status read = hv::ValueTraits<float>::from_json(*value, v, hv::detail::null_resolver()); !read)
+      return error(read.text());
     store.set_float(*key, v);
   }
   return ok();
@@ -379,7 +380,7 @@ hv::Json Runner::op_load_scene(const hv::Json& request) {
   std::string message;
   if (!request.contains("index")) return error("\"index\" must be an integer");
   if (!integer_arg(request, "index", 0, std::numeric_limits<int>::max(), index, message)) return error(message);
-  if (!m_host.world().load_scene_now(static_cast<int>(index), message)) return error(message);
+  if (hv::Status loaded = m_host.world().load_scene_now(static_cast<int>(index)); !loaded) return error(loaded.text());
   return hv::Json{{"ok", true}, {"scene", m_host.world().active_scene_index()}};
 }
 
@@ -433,9 +434,8 @@ hv::Json Runner::op_input(const hv::Json& request, std::string_view op) {
   if (object == nullptr) return error("no object at \"" + *path + "\"");
   auto* button = object->get_component<hv::Button>();
   if (button == nullptr) return error("no Button on \"" + *path + "\"");
-  std::string message;
-  bool done = op == "click" ? ui->click(*button, message) : op == "press" ? ui->press(*button, message) : ui->release(*button, message);
-  if (!done) return error(message);
+  hv::Status done = op == "click" ? ui->click(*button) : op == "press" ? ui->press(*button) : ui->release(*button);
+  if (!done) return error(done.text());
   return ok();
 }
 
@@ -445,8 +445,7 @@ hv::Json Runner::op_screenshot(const hv::Json& request) {
   if (!m_screenshot)
     return error("no window to take a screenshot of: this run is headless (run hopvale --control for the protocol with a window; "
                  "SDL_VIDEODRIVER=offscreen draws without a display)");
-  std::string message;
-  if (!m_screenshot(*file, message)) return error(message);
+  if (hv::Status taken = m_screenshot(*file); !taken) return error(taken.text());
   return hv::Json{{"ok", true}, {"file", *file}};
 }
 

@@ -39,7 +39,7 @@ public:
   bool answer_pending(std::string& pending);
 
   /// Writes the last frame drawn to a PNG; false with "FILE: why" in `error`.
-  using ScreenshotFn = std::function<bool(const std::filesystem::path& file, std::string& error)>;
+  using ScreenshotFn = std::function<hv::Status(const std::filesystem::path& file)>;
   /// Gives the "screenshot" operation a window to read (windowed runs); without one it answers an error.
   void set_screenshot(ScreenshotFn screenshot) { m_screenshot = std::move(screenshot); }
 

@@ -39,30 +39,29 @@ hv::Json describe_transform(const hv::Transform& transform) {
   return hv::Json{{"class", std::string(k_transform_class)}, {"enabled", true}, {"fields", std::move(fields)}};
 }
 
-bool get_transform_field(const hv::Transform& transform, std::string_view field, hv::Json& out, std::string& error) {
+hv::Result<hv::Json> get_transform_field(const hv::Transform& transform, std::string_view field) {
   const Field f = field_of(field);
-  if (f == Field::none) return error = unknown(field), false;
-  out = value_of(transform, f);
-  return true;
+  if (f == Field::none) return hv::Error(unknown(field));
+  return value_of(transform, f);
 }
 
-bool set_transform_field(hv::Transform& transform, std::string_view field, const hv::Json& value, std::string& error) {
+hv::Status set_transform_field(hv::Transform& transform, std::string_view field, const hv::Json& value) {
   const Field f = field_of(field);
-  if (f == Field::none) return error = unknown(field), false;
+  if (f == Field::none) return hv::Status::failure(unknown(field));
   const hv::RefResolver& none = hv::detail::null_resolver();
   if (f == Field::rotation || f == Field::local_rotation) {
     hv::Quat q;
-    if (!hv::ValueTraits<hv::Quat>::from_json(value, q, none, error)) return false;
+    if (hv::Status read = hv::ValueTraits<hv::Quat>::from_json(value, q, none); !read) return read;
     if (f == Field::rotation) transform.set_rotation(q);
     else transform.set_local_rotation(q);
-    return true;
+    return {};
   }
   hv::Vec3 v;
-  if (!hv::ValueTraits<hv::Vec3>::from_json(value, v, none, error)) return false;
+  if (hv::Status read = hv::ValueTraits<hv::Vec3>::from_json(value, v, none); !read) return read;
   if (f == Field::position) transform.set_position(v);
   else if (f == Field::local_position) transform.set_local_position(v);
   else transform.set_local_scale(v);
-  return true;
+  return {};
 }
 
 }  // namespace hopvale

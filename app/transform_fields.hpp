@@ -20,9 +20,9 @@ inline constexpr std::string_view k_transform_class = "Transform";
 
 /// The "Transform" entry of an inspect answer: {"class","enabled","fields"}.
 hv::Json describe_transform(const hv::Transform& transform);
-/// The value of one field; false with a message when there is no such field.
-bool get_transform_field(const hv::Transform& transform, std::string_view field, hv::Json& out, std::string& error);
-/// Writes one field; false with a message (and nothing changed) for an unknown field or a bad value.
-bool set_transform_field(hv::Transform& transform, std::string_view field, const hv::Json& value, std::string& error);
+/// The value of one field; fails when there is no such field.
+hv::Result<hv::Json> get_transform_field(const hv::Transform& transform, std::string_view field);
+/// Writes one field; fails (and nothing changes) for an unknown field or a bad value.
+hv::Status set_transform_field(hv::Transform& transform, std::string_view field, const hv::Json& value);
 
 }  // namespace hopvale

@@ -210,7 +210,7 @@ int play(Session& s, const WindowedOptions& options) {
   }
   if (options.screenshot) {
     std::string error;
-    if (!s.renderer->save_screenshot(*options.screenshot, error)) {
+    if (!(error = s.renderer->save_screenshot(*options.screenshot).text()).empty()) {
       std::fprintf(stderr, "hopvale: %s\n", error.c_str());
       return 3;
     }
@@ -243,7 +243,7 @@ int control(Session& s) {
   SteppedAdOverlay ads(s);
   Runner runner(*s.host);
   runner.set_recorder(s.recorder.get());
-  runner.set_screenshot([&s](const std::filesystem::path& file, std::string& error) { return s.renderer->save_screenshot(file, error); });
+  runner.set_screenshot([&s](const std::filesystem::path& file) { return s.renderer->save_screenshot(file); });
   s.renderer->render();
   std::string pending;
   char buffer[4096];
@@ -280,9 +280,10 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
   window_settings.allow_offscreen = options.screenshot.has_value() || options.control;
   // A protocol run answers each request at once rather than after the display's next refresh.
   window_settings.vsync = !options.screenshot.has_value() && !options.control;
-  s.window = hv::Window::open(window_settings, error);
+  auto opened = hv::Window::open(window_settings);
+  if (opened) s.window = std::move(opened).value();
   if (!s.window) {
-    error = "hopvale: " + error + "; run `hopvale --headless` to play through the control protocol without a window";
+    error = "hopvale: " + opened.text() + "; run `hopvale --headless` to play through the control protocol without a window";
     return 1;
   }
 
@@ -300,15 +301,18 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
     return 2;
   }
   s.save_notice = std::make_unique<SaveNotice>(s.host->world(), s.host->store());
-  s.renderer = hv::Renderer::create(s.host->world(), s.window->width(), s.window->height(), error);
+  auto made = hv::Renderer::create(s.host->world(), s.window->width(), s.window->height());
+  if (made) s.renderer = std::move(made).value();
   if (!s.renderer) {
-    error = "hopvale: cannot draw: " + error;
+    error = "hopvale: cannot draw: " + made.text();
     return 1;
   }
   s.save_notice->set_renderer(s.renderer.get());
   s.input = s.host->world().find_system<hv::Input>();
   if (options.record) {
-    s.recorder = Recorder::open(*options.record, error);
+    auto opened_recorder = Recorder::open(*options.record);
+    error = opened_recorder.text();
+    s.recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
     if (!s.recorder) {
       error = "hopvale: " + error;
       return 64;
@@ -319,7 +323,7 @@ int open_session(Session& s, const WindowedOptions& options, std::string& error)
   }
   s.devices = std::make_unique<hv::SdlInputSource>(*s.input);
   if (options.demo) prepare_demo_store(*s.host);
-  if (!s.host->start(options.demo ? k_demo_scene : options.scene, error)) return 2;
+  if (!(error = s.host->start(options.demo ? k_demo_scene : options.scene).text()).empty()) return 2;
   return 0;
 }
 
@@ -357,26 +361,28 @@ int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions
   window_settings.height = options.height;
   window_settings.allow_offscreen = true;
   window_settings.vsync = false;
-  std::string error;
-  std::unique_ptr<hv::Window> window = hv::Window::open(window_settings, error);
+  auto opened = hv::Window::open(window_settings);
+  std::unique_ptr<hv::Window> window = opened ? std::move(opened).value() : nullptr;
   if (!window) {
-    std::fprintf(stderr, "hopvale: %s; leave out --window to replay headless\n", error.c_str());
+    std::fprintf(stderr, "hopvale: %s; leave out --window to replay headless\n", opened.text().c_str());
     return 1;
   }
-  std::unique_ptr<Replay> replay = Replay::open(file, options.host, error);
-  if (!replay) {
-    std::fprintf(stderr, "hopvale: %s\n", error.c_str());
-    return replay_open_status(error);
+  hv::Result<std::unique_ptr<Replay>> replay_opened = Replay::open(file, options.host);
+  if (!replay_opened) {
+    std::fprintf(stderr, "hopvale: %s\n", replay_opened.text().c_str());
+    return replay_open_status(replay_opened.error());
   }
-  std::unique_ptr<hv::Renderer> renderer = hv::Renderer::create(replay->host().world(), window->width(), window->height(), error);
+  std::unique_ptr<Replay> replay = std::move(replay_opened).value();
+  auto made = hv::Renderer::create(replay->host().world(), window->width(), window->height());
+  std::unique_ptr<hv::Renderer> renderer = made ? std::move(made).value() : nullptr;
   if (!renderer) {
-    std::fprintf(stderr, "hopvale: cannot draw: %s\n", error.c_str());
+    std::fprintf(stderr, "hopvale: cannot draw: %s\n", made.text().c_str());
     return 1;
   }
   // Pointers were hit-tested on the recorded screen, whatever size this window has.
   if (auto* ui = replay->host().world().find_system<hv::UiSystem>()) ui->set_screen_size(replay->screen().x, replay->screen().y);
-  const bool done = replay->run([&window] { window->swap(); }, error);
-  if (!done) std::fprintf(stderr, "hopvale: %s\n", error.c_str());
+  const hv::Status done = replay->run([&window] { window->swap(); });
+  if (!done) std::fprintf(stderr, "hopvale: %s\n", done.text().c_str());
   // The world's objects go before the renderer, and GL objects before the context.
   replay->host().world().unload_all();
   renderer.reset();

@@ -97,7 +97,7 @@ struct Crowd {
     settings.scenes_dir = scenes.path;
     settings.in_memory_store = true;
     host = std::make_unique<hopvale::GameHost>(settings);
-    if (!host->start(0, error)) return;
+    if (!(error = host->start(0).text()).empty()) return;
     hv::World& world = host->world();
     const hv::GameObject* ant = world.find_template("SoldierAnt");
     hv::GameObject* post = world.find("Post");

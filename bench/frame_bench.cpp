@@ -35,7 +35,7 @@ void BM_GameplaySceneFrame(benchmark::State& state) {
   settings.data_dir = data.path;
   hopvale::GameHost host(settings);
   std::string error;
-  if (!host.start(1, error)) {
+  if (!(error = host.start(1).text()).empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -67,7 +67,7 @@ void BM_FrameWritingUnchangedValues(benchmark::State& state) {
   settings.data_dir = data.path;
   hopvale::GameHost host(settings);
   std::string error;
-  if (!host.start(1, error)) {
+  if (!(error = host.start(1).text()).empty()) {
     state.SkipWithError(error.c_str());
     return;
   }

@@ -25,7 +25,7 @@ void BM_Scene1LevelFrame(benchmark::State& state) {
   hopvale::GameHost host(level_settings());
   keys::write(host.store(), keys::level, static_cast<int>(state.range(0)));
   std::string error;
-  if (!host.start(1, error)) {
+  if (!(error = host.start(1).text()).empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -46,7 +46,7 @@ void BM_Scene1Level4FightFrame(benchmark::State& state) {
     hopvale::GameHost host(level_settings());
     keys::write(host.store(), keys::level, 4);
     std::string error;
-    if (!host.start(1, error)) {
+    if (!(error = host.start(1).text()).empty()) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -69,7 +69,7 @@ void BM_Scene1Load(benchmark::State& state) {
   for (auto _ : state) {
     hopvale::GameHost host(level_settings());
     std::string error;
-    if (!host.start(1, error)) {
+    if (!(error = host.start(1).text()).empty()) {
       state.SkipWithError(error.c_str());
       return;
     }

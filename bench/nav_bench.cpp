@@ -38,8 +38,11 @@ void BM_NavMeshBuild200(benchmark::State& state) {
   const hv::NavMeshSettings settings = settings_with_tiles(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     hv::NavMeshResult r = hv::NavMesh::build(geometry, settings);
-    if (!r) state.SkipWithError(r.error.c_str());
-    benchmark::DoNotOptimize(r.mesh);
+    if (!r) {
+      state.SkipWithError(r.text().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r);
   }
 }
 BENCHMARK(BM_NavMeshBuild200)->Arg(0)->Arg(128)->Unit(benchmark::kMillisecond);
@@ -47,13 +50,13 @@ BENCHMARK(BM_NavMeshBuild200)->Arg(0)->Arg(128)->Unit(benchmark::kMillisecond);
 void BM_NavMeshLoadBaked200(benchmark::State& state) {
   hv::NavMeshResult built = hv::NavMesh::build(world_200(), settings_with_tiles(static_cast<int>(state.range(0))));
   if (!built) {
-    state.SkipWithError(built.error.c_str());
+    state.SkipWithError(built.text().c_str());
     return;
   }
-  const std::vector<std::uint8_t> bytes = built.mesh->to_bytes();
+  const std::vector<std::uint8_t> bytes = built.value()->to_bytes();
   for (auto _ : state) {
     hv::NavMeshResult r = hv::NavMesh::from_bytes(bytes);
-    benchmark::DoNotOptimize(r.mesh);
+    benchmark::DoNotOptimize(r);
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
@@ -64,7 +67,7 @@ void BM_NavCrowdFrame(benchmark::State& state) {
   hv::World world;
   hv::NavSystem nav(world);
   std::string error;
-  if (!nav.build(world_200(), {}, error)) {
+  if (!(error = nav.build(world_200(), {}).text()).empty()) {
     state.SkipWithError(error.c_str());
     return;
   }

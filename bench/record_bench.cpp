@@ -38,10 +38,12 @@ void BM_RecordedGameplayFrame(benchmark::State& state) {
   std::string error;
   std::unique_ptr<hopvale::Recorder> recorder;
   if (state.range(0) != 0) {
-    recorder = hopvale::Recorder::open(file, error);
+    auto opened_recorder = hopvale::Recorder::open(file);
+    error = opened_recorder.text();
+    recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
     if (recorder) recorder->start(host, 1, hv::Vec2(1280.0f, 720.0f));
   }
-  if ((state.range(0) != 0 && !recorder) || !host.start(1, error)) {
+  if ((state.range(0) != 0 && !recorder) || !(error = host.start(1).text()).empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -69,7 +71,9 @@ void BM_RecordFrameLines(benchmark::State& state) {
   hopvale::GameHost host(settings);
   const std::filesystem::path file = temp_file();
   std::string error;
-  std::unique_ptr<hopvale::Recorder> recorder = hopvale::Recorder::open(file, error);
+  auto opened_recorder = hopvale::Recorder::open(file);
+  error = opened_recorder.text();
+  std::unique_ptr<hopvale::Recorder> recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
   if (!recorder) {
     state.SkipWithError(error.c_str());
     return;

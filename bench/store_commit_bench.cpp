@@ -80,7 +80,7 @@ void StoreFrame(benchmark::State& state) {
   settings.data_dir = dir.path();
   hopvale::GameHost host(settings);
   std::string error;
-  if (!host.ok() || !host.start(1, error)) {
+  if (!host.ok() || !(error = host.start(1).text()).empty()) {
     state.SkipWithError("cannot load scene 1");
     return;
   }

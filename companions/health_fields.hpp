@@ -12,10 +12,9 @@ void describe_health(hv::Describer<T>& d) {
   d.field("Phealthbar", &T::Phealthbar);
   d.field("Health", &T::Health);
   d.field("Maxhealth", &T::Maxhealth);
-  d.validate([](const T& c, std::string& error) {
-    if (c.Maxhealth > 0.0f) return true;
-    error = "Maxhealth must be positive (the damage operation divides by it)";
-    return false;
+  d.validate([](const T& c) {
+    if (c.Maxhealth > 0.0f) return hv::Status();
+    return hv::Status::failure("Maxhealth must be positive (the damage operation divides by it)");
   });
 }
 

@@ -46,9 +46,8 @@ void kitten_enemy::describe(hv::Describer<kitten_enemy>& d) {
   d.method("Attack", &kitten_enemy::Attack);
   d.method("idle", &kitten_enemy::idle);
   d.method("Waitforfire", &kitten_enemy::Waitforfire);
-  d.validate([](const kitten_enemy& k, std::string& error) {
-    if (k.health > 0.0f) return true;
-    error = "health must be positive (it becomes the maximum the damage operation divides by)";
-    return false;
+  d.validate([](const kitten_enemy& k) {
+    if (k.health > 0.0f) return hv::Status();
+    return hv::Status::failure("health must be positive (it becomes the maximum the damage operation divides by)");
   });
 }

@@ -164,10 +164,9 @@ struct Conduct {
     d.method("Power", &E::Power);
     d.method("attack_enemy", &E::attack_enemy);
     d.method("Chase", &E::Chase);
-    d.validate([](const E& e, std::string& error) {
-      if (e.max_health > 0.0f) return true;
-      error = "max_health must be positive (the damage operation divides by it)";
-      return false;
+    d.validate([](const E& e) {
+      if (e.max_health > 0.0f) return hv::Status();
+      return hv::Status::failure("max_health must be positive (the damage operation divides by it)");
     });
   }
 };

@@ -44,9 +44,8 @@ void Scorpion::describe(hv::Describer<Scorpion>& d) {
   d.method("Attack", &Scorpion::Attack);
   d.method("idle", &Scorpion::idle);
   d.method("Waitforfire", &Scorpion::Waitforfire);
-  d.validate([](const Scorpion& s, std::string& error) {
-    if (s.health > 0.0f) return true;
-    error = "health must be positive (it becomes the maximum the damage operation divides by)";
-    return false;
+  d.validate([](const Scorpion& s) {
+    if (s.health > 0.0f) return hv::Status();
+    return hv::Status::failure("health must be positive (it becomes the maximum the damage operation divides by)");
   });
 }

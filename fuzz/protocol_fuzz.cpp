@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_host = std::make_unique<hopvale::GameHost>(settings);
     if (!g_host->ok()) std::abort();  // the authored build list must load
     std::string error;
-    if (!g_host->start(1, error)) std::abort();
+    if (!(error = g_host->start(1).text()).empty()) std::abort();
     // Registered after the scene's objects exist, so it runs before the engine's own statics are
     // torn down at exit; a host left to static destruction would outlive them.
     std::atexit([] { g_host.reset(); });
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hopvale::GameHost& host = *g_host;
   if (host.world().active_scene_index() != 1) {
     std::string error;
-    if (!host.start(1, error)) std::abort();
+    if (!(error = host.start(1).text()).empty()) std::abort();
   }
   hopvale::Runner runner(host);
 

@@ -60,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       input = end == std::string_view::npos ? std::string_view{} : input.substr(end + 1);
     }
   }
-  std::string error;
-  std::unique_ptr<hopvale::Replay> replay = hopvale::Replay::open(file, settings, error);
+  hv::Result<std::unique_ptr<hopvale::Replay>> replay = hopvale::Replay::open(file, settings);
   if (!replay) {
-    if (error.empty()) std::abort();  // a refusal always says why
+    if (replay.error().message.empty()) std::abort();  // a refusal always says why
     return 0;
   }
-  if (!replay->run({}, error) && error.find(file.string() + ":") != 0) std::abort();  // and where
+  if (hv::Status played = (*replay)->run({}); !played && played.text().find(file.string() + ":") != 0)
+    std::abort();  // and where
   return 0;
 }

@@ -49,14 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   hv::World world;
-  std::vector<std::string> errors;
   world.begin_staging();
-  if (hv::SceneLoader::build_file(file, "scenes/fuzz.json", world, errors)) {
+  std::vector<hv::Error> errors = hv::SceneLoader::build_file(file, "scenes/fuzz.json", world);
+  if (errors.empty()) {
     world.commit_staging(0, "fuzz");
     world.step();
   } else {
     world.discard_staging();
-    if (errors.empty()) std::abort();  // a refused file always says why
+    for (const hv::Error& e : errors)
+      if (e.file.empty() || e.path.empty() || e.message.empty()) std::abort();  // a refused line always says where and why
   }
   return 0;
 }

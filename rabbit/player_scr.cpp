@@ -392,9 +392,8 @@ void player_scr::describe(hv::Describer<player_scr>& d) {
   d.method("Eat_off", &player_scr::Eat_off);
   d.method("follow", &player_scr::follow);
   d.method("unfollow", &player_scr::unfollow);
-  d.validate([](const player_scr& p, std::string& error) {
-    if (p.maxhealth > 0.0f) return true;
-    error = "maxhealth must be positive (the damage operation divides by it)";
-    return false;
+  d.validate([](const player_scr& p) {
+    if (p.maxhealth > 0.0f) return hv::Status();
+    return hv::Status::failure("maxhealth must be positive (the damage operation divides by it)");
   });
 }

@@ -19,25 +19,24 @@ Json ValueTraits<AnimationClipSettings>::to_json(const AnimationClipSettings& cl
   return j;
 }
 
-bool ValueTraits<AnimationClipSettings>::from_json(const Json& j, AnimationClipSettings& out,
-                                                    const RefResolver& resolver, std::string& error) {
-  if (!j.is_object()) return error = std::string("expected a clip object, got ") + std::string(detail::json_type_name(j)), false;
+Status ValueTraits<AnimationClipSettings>::from_json(const Json& j, AnimationClipSettings& out, const RefResolver& resolver) {
+  if (!j.is_object()) return Status::failure(std::string("expected a clip object, got ") + std::string(detail::json_type_name(j)));
   AnimationClipSettings clip;
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
-    bool ok = true;
-    if (key == "name") ok = ValueTraits<std::string>::from_json(*it, clip.name, resolver, error);
-    else if (key == "length") ok = ValueTraits<float>::from_json(*it, clip.length, resolver, error);
-    else if (key == "layer") ok = ValueTraits<int>::from_json(*it, clip.layer, resolver, error);
-    else if (key == "wrap") ok = ValueTraits<AnimationWrap>::from_json(*it, clip.wrap, resolver, error);
-    else if (key == "speed") ok = ValueTraits<float>::from_json(*it, clip.speed, resolver, error);
-    else return error = key + ": unknown key", false;
-    if (!ok) return error = key + ": " + error, false;
+    Status read;
+    if (key == "name") read = ValueTraits<std::string>::from_json(*it, clip.name, resolver);
+    else if (key == "length") read = ValueTraits<float>::from_json(*it, clip.length, resolver);
+    else if (key == "layer") read = ValueTraits<int>::from_json(*it, clip.layer, resolver);
+    else if (key == "wrap") read = ValueTraits<AnimationWrap>::from_json(*it, clip.wrap, resolver);
+    else if (key == "speed") read = ValueTraits<float>::from_json(*it, clip.speed, resolver);
+    else return Status::failure(key + ": unknown key");
+    if (!read) return Status::failure(key + ": " + read.error().message);
   }
-  if (clip.name.empty()) return error = "name: a clip needs a name", false;
-  if (!(clip.length > 0.0f)) return error = "length: must be greater than 0", false;
+  if (clip.name.empty()) return Status::failure("name: a clip needs a name");
+  if (!(clip.length > 0.0f)) return Status::failure("length: must be greater than 0");
   out = std::move(clip);
-  return true;
+  return {};
 }
 
 int Animation::find(std::string_view name) const {

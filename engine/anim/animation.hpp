@@ -54,7 +54,7 @@ template <>
 struct ValueTraits<AnimationClipSettings> {
   static constexpr std::string_view type_name = "a clip";
   static Json to_json(const AnimationClipSettings& clip);
-  static bool from_json(const Json& j, AnimationClipSettings& out, const RefResolver& resolver, std::string& error);
+  static Status from_json(const Json& j, AnimationClipSettings& out, const RefResolver& resolver);
 };
 
 class Animation final : public Component {

@@ -334,15 +334,15 @@ private:
 
 }  // namespace
 
-bool AnimatorController::from_json(const Json& json, AnimatorController& out, std::string& error) {
+Status AnimatorController::from_json(const Json& json, AnimatorController& out) {
   out.parameters.clear();
   out.layers.clear();
-  error.clear();
+  std::string error;
   Parser parser(out, error);
-  if (parser.parse(json)) return true;
+  if (parser.parse(json)) return {};
   out.parameters.clear();
   out.layers.clear();
-  return false;
+  return Status::failure(std::move(error));
 }
 
 int AnimatorController::find_parameter(std::string_view parameter_name) const {
@@ -359,23 +359,23 @@ int AnimatorController::find_state(int layer, std::string_view state_name) const
   return -1;
 }
 
-bool load_animator_controller(const std::filesystem::path& file, Asset& asset, std::string& error) {
+Status load_animator_controller(const std::filesystem::path& file, Asset& asset) {
   auto* controller = dynamic_cast<AnimatorController*>(&asset);
-  if (controller == nullptr) return error = "not an AnimatorController asset", false;
+  if (controller == nullptr) return Status::failure("not an AnimatorController asset");
   std::error_code ec;
   std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec) return error = "cannot read the file: " + ec.message(), false;
-  if (size > k_max_file_bytes) return error = "file too large for a controller", false;
+  if (ec) return Status::failure("cannot read the file: " + ec.message());
+  if (size > k_max_file_bytes) return Status::failure("file too large for a controller");
   std::ifstream in(file, std::ios::binary);
-  if (!in) return error = "cannot open the file", false;
+  if (!in) return Status::failure("cannot open the file");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Json json;
   try {
     json = Json::parse(text);
   } catch (const Json::parse_error& e) {
-    return error = std::string("invalid JSON: ") + e.what(), false;
+    return Status::failure(std::string("invalid JSON: ") + e.what());
   }
-  return AnimatorController::from_json(json, *controller, error);
+  return AnimatorController::from_json(json, *controller);
 }
 
 }  // namespace hv

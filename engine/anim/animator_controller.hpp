@@ -113,8 +113,8 @@ public:
   std::vector<AnimatorLayer> layers;  ///< At least one once parsed.
 
   /// Reads the file format above into `out` (replacing its contents; the asset's name is set from
-  /// "name" only when it has none). False with `error` = "JSON/path: message" for the first problem.
-  static bool from_json(const Json& json, AnimatorController& out, std::string& error);
+  /// "name" only when it has none). Fails with "JSON/path: message" for the first problem.
+  static Status from_json(const Json& json, AnimatorController& out);
 
   /// Index of a parameter by exact name, or -1.
   int find_parameter(std::string_view name) const;
@@ -126,7 +126,7 @@ public:
 };
 
 /// Reads a controller file (the scene loader's file loader for "AnimatorController" assets).
-/// False with `error` naming the JSON path or the parse position; the caller adds the file name.
-bool load_animator_controller(const std::filesystem::path& file, Asset& asset, std::string& error);
+/// Fails naming the JSON path or the parse position; the caller adds the file name.
+Status load_animator_controller(const std::filesystem::path& file, Asset& asset);
 
 }  // namespace hv

@@ -15,6 +15,7 @@
 
 #include "engine/core/asset.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/core/result.hpp"
 
 namespace hv {
 
@@ -49,12 +50,12 @@ const AudioClip* builtin_clip(std::string_view name);
 std::span<const std::string_view> builtin_clip_names();
 
 /// Reads a RIFF/WAVE file held in memory: PCM, 8-bit unsigned or 16-bit signed, mono or stereo
-/// (stereo is mixed down to mono). False with `error` naming the chunk and byte offset of the
+/// (stereo is mixed down to mono). Fails naming the chunk and byte offset of the
 /// first problem; every size in the file is checked against the bytes actually there.
-bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string& error);
+Status parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out);
 /// Reads a WAV file [Limits: at most 64 MiB]; errors as parse_wav (the caller adds the file name).
-bool load_wav(const std::filesystem::path& file, AudioClip& out, std::string& error);
+Status load_wav(const std::filesystem::path& file, AudioClip& out);
 /// load_wav for an asset made by the registry (the scene loader's file loader for "AudioClip").
-bool load_audio_clip(const std::filesystem::path& file, Asset& asset, std::string& error);
+Status load_audio_clip(const std::filesystem::path& file, Asset& asset);
 
 }  // namespace hv

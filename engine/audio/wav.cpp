@@ -35,9 +35,9 @@ std::string at_byte(std::size_t offset) { return " at byte " + std::to_string(of
 
 }  // namespace
 
-bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string& error) {
+Status parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out) {
   if (bytes.size() < 12 || !tag_is(bytes, 0, "RIFF") || !tag_is(bytes, 8, "WAVE"))
-    return error = "not a WAV file (no RIFF/WAVE header)", false;
+    return Status::failure("not a WAV file (no RIFF/WAVE header)");
 
   bool have_format = false;
   std::uint16_t channels = 0, bits = 0, block_align = 0;
@@ -51,35 +51,29 @@ bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string&
     std::uint32_t size = u32(bytes, offset + 4);
     std::size_t body = offset + 8;
     if (size > bytes.size() - body)
-      return error = "chunk \"" + tag_text(bytes, offset) + "\"" + at_byte(offset) + " claims " + std::to_string(size) +
-                     " bytes but only " + std::to_string(bytes.size() - body) + " remain",
-             false;
+      return Status::failure("chunk \"" + tag_text(bytes, offset) + "\"" + at_byte(offset) + " claims " + std::to_string(size) +
+                     " bytes but only " + std::to_string(bytes.size() - body) + " remain");
     if (tag_is(bytes, offset, "fmt ")) {
-      if (size < 16) return error = "fmt chunk" + at_byte(offset) + " is shorter than 16 bytes", false;
+      if (size < 16) return Status::failure("fmt chunk" + at_byte(offset) + " is shorter than 16 bytes");
       std::uint16_t format = u16(bytes, body);
       if (format != 1)
-        return error = "fmt chunk" + at_byte(offset) + ": format " + std::to_string(format) +
-                       " is not supported (only plain PCM, format 1)",
-               false;
+        return Status::failure("fmt chunk" + at_byte(offset) + ": format " + std::to_string(format) +
+                       " is not supported (only plain PCM, format 1)");
       channels = u16(bytes, body + 2);
       rate = u32(bytes, body + 4);
       block_align = u16(bytes, body + 12);
       bits = u16(bytes, body + 14);
       if (channels != 1 && channels != 2)
-        return error = "fmt chunk" + at_byte(offset) + ": " + std::to_string(channels) +
-                       " channels (only mono and stereo are supported)",
-               false;
+        return Status::failure("fmt chunk" + at_byte(offset) + ": " + std::to_string(channels) +
+                       " channels (only mono and stereo are supported)");
       if (bits != 8 && bits != 16)
-        return error = "fmt chunk" + at_byte(offset) + ": " + std::to_string(bits) +
-                       "-bit samples (only 8 and 16 are supported)",
-               false;
+        return Status::failure("fmt chunk" + at_byte(offset) + ": " + std::to_string(bits) +
+                       "-bit samples (only 8 and 16 are supported)");
       if (rate < 1 || rate > static_cast<std::uint32_t>(k_max_sample_rate))
-        return error = "fmt chunk" + at_byte(offset) + ": sample rate " + std::to_string(rate) + " is out of range",
-               false;
+        return Status::failure("fmt chunk" + at_byte(offset) + ": sample rate " + std::to_string(rate) + " is out of range");
       if (block_align != channels * (bits / 8))
-        return error = "fmt chunk" + at_byte(offset) + ": block align " + std::to_string(block_align) +
-                       " does not match " + std::to_string(channels) + " channels of " + std::to_string(bits) + " bits",
-               false;
+        return Status::failure("fmt chunk" + at_byte(offset) + ": block align " + std::to_string(block_align) +
+                       " does not match " + std::to_string(channels) + " channels of " + std::to_string(bits) + " bits");
       have_format = true;
     } else if (tag_is(bytes, offset, "data") && !have_data) {
       data = bytes.subspan(body, size);
@@ -90,11 +84,11 @@ bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string&
     if (next <= offset) break;
     offset = next;
   }
-  if (!have_format) return error = "no fmt chunk", false;
-  if (!have_data) return error = "no data chunk", false;
+  if (!have_format) return Status::failure("no fmt chunk");
+  if (!have_data) return Status::failure("no data chunk");
 
   std::size_t frames = data.size() / block_align;  // a partial last frame is dropped
-  if (frames == 0) return error = "the data chunk holds no samples", false;
+  if (frames == 0) return Status::failure("the data chunk holds no samples");
   std::vector<float> samples(frames);
   for (std::size_t f = 0; f < frames; ++f) {
     float sum = 0.0f;
@@ -108,26 +102,26 @@ bool parse_wav(std::span<const std::uint8_t> bytes, AudioClip& out, std::string&
     samples[f] = sum / static_cast<float>(channels);
   }
   out.set_samples(static_cast<int>(rate), std::move(samples));
-  return true;
+  return {};
 }
 
-bool load_wav(const std::filesystem::path& file, AudioClip& out, std::string& error) {
+Status load_wav(const std::filesystem::path& file, AudioClip& out) {
   std::error_code ec;
   std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec) return error = "cannot read the file: " + ec.message(), false;
-  if (size > k_max_wav_bytes) return error = "file larger than 64 MiB", false;
+  if (ec) return Status::failure("cannot read the file: " + ec.message());
+  if (size > k_max_wav_bytes) return Status::failure("file larger than 64 MiB");
   std::ifstream in(file, std::ios::binary);
-  if (!in) return error = "cannot open the file", false;
+  if (!in) return Status::failure("cannot open the file");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return error = "cannot read the whole file", false;
-  return parse_wav(bytes, out, error);
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return Status::failure("cannot read the whole file");
+  return parse_wav(bytes, out);
 }
 
-bool load_audio_clip(const std::filesystem::path& file, Asset& asset, std::string& error) {
+Status load_audio_clip(const std::filesystem::path& file, Asset& asset) {
   auto* clip = dynamic_cast<AudioClip*>(&asset);
-  if (clip == nullptr) return error = "not an AudioClip asset", false;
-  return load_wav(file, *clip, error);
+  if (clip == nullptr) return Status::failure("not an AudioClip asset");
+  return load_wav(file, *clip);
 }
 
 }  // namespace hv

@@ -7,14 +7,14 @@
 
 namespace hv {
 
-bool FieldInfo::assign(Object& target, const Json& value, const RefResolver& resolver, std::string& error) const {
+Status FieldInfo::assign(Object& target, const Json& value, const RefResolver& resolver) const {
   if (value.is_number() && (min || max || positive)) {
     double v = value.get<double>();
-    if (positive && !(v > 0.0)) return error = "must be greater than 0, got " + value.dump(), false;
-    if (min && v < *min) return error = "must be at least " + Json(*min).dump() + ", got " + value.dump(), false;
-    if (max && v > *max) return error = "must be at most " + Json(*max).dump() + ", got " + value.dump(), false;
+    if (positive && !(v > 0.0)) return Status::failure("must be greater than 0, got " + value.dump());
+    if (min && v < *min) return Status::failure("must be at least " + Json(*min).dump() + ", got " + value.dump());
+    if (max && v > *max) return Status::failure("must be at most " + Json(*max).dump() + ", got " + value.dump());
   }
-  return set(target, value, resolver, error);
+  return set(target, value, resolver);
 }
 
 const FieldInfo* ClassInfo::find_field(std::string_view field_name) const {
@@ -108,10 +108,9 @@ Json ref_to_json(const Object* target) {
   return Json{{"asset", target->name()}};
 }
 
-bool read_ref(const Json& value, const RefResolver& resolver, bool is_asset, Object*& out, std::string& error,
-              const std::function<Object*(GameObject&, const Json&, std::string&)>& pick_component) {
-  out = nullptr;
-  if (value.is_null()) return true;
+Result<Object*> read_ref(const Json& value, const RefResolver& resolver, bool is_asset,
+                         const std::function<Result<Object*>(GameObject&, const Json&)>& pick_component) {
+  if (value.is_null()) return static_cast<Object*>(nullptr);
   std::string path;
   if (value.is_string()) {
     path = value.get<std::string>();
@@ -120,23 +119,23 @@ bool read_ref(const Json& value, const RefResolver& resolver, bool is_asset, Obj
     auto it = value.find(key);
     if (it == value.end() && is_asset) it = value.find("ref");
     if (it == value.end() || !it->is_string())
-      return error = std::string("expected {\"") + key + "\": NAME} or null", false;
+      return Error(std::string("expected {\"") + key + "\": NAME} or null");
     path = it->get<std::string>();
   } else {
-    return error = std::string("expected a reference, got ") + std::string(json_type_name(value)), false;
+    return Error(std::string("expected a reference, got ") + std::string(json_type_name(value)));
   }
   if (is_asset) {
-    out = resolver.resolve_asset(path, error);
-    return out != nullptr;
+    Result<Asset*> asset = resolver.resolve_asset(path);
+    if (!asset) return asset.status();
+    return static_cast<Object*>(*asset);
   }
-  GameObject* object = resolver.resolve_object(path, error);
-  if (object == nullptr) return false;
-  out = pick_component(*object, value, error);
-  return out != nullptr;
+  Result<GameObject*> object = resolver.resolve_object(path);
+  if (!object) return object.status();
+  return pick_component(**object, value);
 }
 
-Object* pick_component_of_type(GameObject& object, const Json& value, std::string& error,
-                               const std::function<bool(const Component&)>& matches, std::string_view wanted) {
+Result<Object*> pick_component_of_type(GameObject& object, const Json& value,
+                                       const std::function<bool(const Component&)>& matches, std::string_view wanted) {
   std::string class_name;
   std::size_t index = 0;
   if (value.is_object()) {
@@ -148,23 +147,16 @@ Object* pick_component_of_type(GameObject& object, const Json& value, std::strin
     Component& c = object.component(i);
     if (!c.alive() || !matches(c)) continue;
     if (!class_name.empty() && c.class_info().name != class_name) continue;
-    if (seen++ == index) return &c;
+    if (seen++ == index) return static_cast<Object*>(&c);
   }
-  error = "no " + (class_name.empty() ? std::string(wanted) : class_name) + " component on " + object_path(object);
-  return nullptr;
+  return Error("no " + (class_name.empty() ? std::string(wanted) : class_name) + " component on " + object_path(object));
 }
 
 namespace {
 class NullResolver final : public RefResolver {
 public:
-  GameObject* resolve_object(std::string_view, std::string& error) const override {
-    error = "references are not accepted here";
-    return nullptr;
-  }
-  Asset* resolve_asset(std::string_view, std::string& error) const override {
-    error = "references are not accepted here";
-    return nullptr;
-  }
+  Result<GameObject*> resolve_object(std::string_view) const override { return Error("references are not accepted here"); }
+  Result<Asset*> resolve_asset(std::string_view) const override { return Error("references are not accepted here"); }
 };
 }  // namespace
 
@@ -179,16 +171,14 @@ void start_routine_of(Object& o, Routine routine) {
 
 }  // namespace detail
 
-GameObject* WorldRefResolver::resolve_object(std::string_view path, std::string& error) const {
-  GameObject* object = m_world.resolve_path(path);
-  if (object == nullptr) error = "no object at path \"" + std::string(path) + "\"";
-  return object;
+Result<GameObject*> WorldRefResolver::resolve_object(std::string_view path) const {
+  if (GameObject* object = m_world.resolve_path(path)) return object;
+  return Error("no object at path \"" + std::string(path) + "\"");
 }
 
-Asset* WorldRefResolver::resolve_asset(std::string_view name, std::string& error) const {
-  Asset* asset = m_world.find_asset<Asset>(name);
-  if (asset == nullptr) error = "no asset named \"" + std::string(name) + "\"";
-  return asset;
+Result<Asset*> WorldRefResolver::resolve_asset(std::string_view name) const {
+  if (Asset* asset = m_world.find_asset<Asset>(name)) return asset;
+  return Error("no asset named \"" + std::string(name) + "\"");
 }
 
 }  // namespace hv

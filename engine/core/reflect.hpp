@@ -31,6 +31,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/result.hpp"
 #include "engine/core/routine.hpp"
 
 namespace hv {
@@ -43,10 +44,10 @@ class Asset;
 class RefResolver {
 public:
   virtual ~RefResolver() = default;
-  /// The game object at an object path, or null with `error` set.
-  virtual GameObject* resolve_object(std::string_view path, std::string& error) const = 0;
-  /// A named asset (material, controller, clip), or null with `error` set.
-  virtual Asset* resolve_asset(std::string_view name, std::string& error) const = 0;
+  /// The game object at an object path, or an error saying why there is none.
+  virtual Result<GameObject*> resolve_object(std::string_view path) const = 0;
+  /// A named asset (material, controller, clip), or an error.
+  virtual Result<Asset*> resolve_asset(std::string_view name) const = 0;
 };
 
 /// Re-points references while a template is copied: originals inside the copy map to their copies.
@@ -62,8 +63,9 @@ std::string object_path(const GameObject& object);
 namespace detail {
 Json ref_to_json(const Object* target);
 /// Reads a reference value: null, "path", {"ref": "path"}, with an optional "component" class and "index".
-bool read_ref(const Json& value, const RefResolver& resolver, bool is_asset, Object*& out, std::string& error,
-              const std::function<Object*(GameObject&, const Json&, std::string&)>& pick_component);
+/// The target, null for a null reference.
+Result<Object*> read_ref(const Json& value, const RefResolver& resolver, bool is_asset,
+                         const std::function<Result<Object*>(GameObject&, const Json&)>& pick_component);
 std::string_view json_type_name(const Json& value);
 }  // namespace detail
 
@@ -73,6 +75,7 @@ template <class E>
 struct EnumNames;
 
 /// How a field type reads, writes and copies itself. Specialised below for every supported type.
+/// from_json fails with the message alone; the caller adds the JSON path and the file.
 template <class T, class Enable = void>
 struct ValueTraits;
 
@@ -80,10 +83,10 @@ template <>
 struct ValueTraits<bool> {
   static constexpr std::string_view type_name = "a bool";
   static Json to_json(bool v) { return v; }
-  static bool from_json(const Json& j, bool& out, const RefResolver&, std::string& error) {
-    if (!j.is_boolean()) return error = std::string("expected a bool, got ") + std::string(detail::json_type_name(j)), false;
+  static Status from_json(const Json& j, bool& out, const RefResolver&) {
+    if (!j.is_boolean()) return Status::failure(std::string("expected a bool, got ") + std::string(detail::json_type_name(j)));
     out = j.get<bool>();
-    return true;
+    return {};
   }
 };
 
@@ -91,31 +94,31 @@ template <class I>
 struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
   static constexpr std::string_view type_name = "an integer";
   static Json to_json(I v) { return v; }
-  static bool from_json(const Json& j, I& out, const RefResolver&, std::string& error) {
+  static Status from_json(const Json& j, I& out, const RefResolver&) {
     if (j.is_number_unsigned()) {
       // Read as unsigned: 2^64 - 1 read as int64 would pass as -1.
       auto wide = j.get<std::uint64_t>();
-      if (wide > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return error = "integer out of range", false;
+      if (wide > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return Status::failure("integer out of range");
       out = static_cast<I>(wide);
-      return true;
+      return {};
     }
     if (j.is_number_integer()) {
       auto wide = j.get<std::int64_t>();
       if (wide < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
           (wide > 0 && static_cast<std::uint64_t>(wide) > static_cast<std::uint64_t>(std::numeric_limits<I>::max())))
-        return error = "integer out of range", false;
+        return Status::failure("integer out of range");
       out = static_cast<I>(wide);
-      return true;
+      return {};
     }
     if (j.is_number_float()) {
       double d = j.get<double>();
       if (std::isfinite(d) && d == std::floor(d) && d >= static_cast<double>(std::numeric_limits<I>::min()) &&
           d <= static_cast<double>(std::numeric_limits<I>::max())) {
         out = static_cast<I>(d);
-        return true;
+        return {};
       }
     }
-    return error = std::string("expected an integer, got ") + std::string(detail::json_type_name(j)), false;
+    return Status::failure(std::string("expected an integer, got ") + std::string(detail::json_type_name(j)));
   }
 };
 
@@ -126,13 +129,13 @@ struct ValueTraits<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     if (!std::isfinite(v)) return nullptr;
     return static_cast<double>(v);
   }
-  static bool from_json(const Json& j, F& out, const RefResolver&, std::string& error) {
-    if (!j.is_number()) return error = std::string("expected a number, got ") + std::string(detail::json_type_name(j)), false;
+  static Status from_json(const Json& j, F& out, const RefResolver&) {
+    if (!j.is_number()) return Status::failure(std::string("expected a number, got ") + std::string(detail::json_type_name(j)));
     double d = j.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<F>::max()))
-      return error = "number out of range", false;
+      return Status::failure("number out of range");
     out = static_cast<F>(d);
-    return true;
+    return {};
   }
 };
 
@@ -140,10 +143,10 @@ template <>
 struct ValueTraits<std::string> {
   static constexpr std::string_view type_name = "a string";
   static Json to_json(const std::string& v) { return v; }
-  static bool from_json(const Json& j, std::string& out, const RefResolver&, std::string& error) {
-    if (!j.is_string()) return error = std::string("expected a string, got ") + std::string(detail::json_type_name(j)), false;
+  static Status from_json(const Json& j, std::string& out, const RefResolver&) {
+    if (!j.is_string()) return Status::failure(std::string("expected a string, got ") + std::string(detail::json_type_name(j)));
     out = j.get<std::string>();
-    return true;
+    return {};
   }
 };
 
@@ -156,18 +159,18 @@ struct ValueTraits<glm::vec<N, float, glm::defaultp>> {
     for (glm::length_t i = 0; i < N; ++i) a.push_back(static_cast<double>(v[i]));
     return a;
   }
-  static bool from_json(const Json& j, V& out, const RefResolver&, std::string& error) {
+  static Status from_json(const Json& j, V& out, const RefResolver&) {
     if (!j.is_array() || j.size() != static_cast<std::size_t>(N))
-      return error = "expected an array of " + std::to_string(N) + " numbers", false;
+      return Status::failure("expected an array of " + std::to_string(N) + " numbers");
     V v;
     for (glm::length_t i = 0; i < N; ++i) {
       const Json& e = j[static_cast<std::size_t>(i)];
       if (!e.is_number() || !std::isfinite(e.get<double>()))
-        return error = "expected an array of " + std::to_string(N) + " numbers", false;
+        return Status::failure("expected an array of " + std::to_string(N) + " numbers");
       v[i] = e.get<float>();
     }
     out = v;
-    return true;
+    return {};
   }
 };
 
@@ -176,11 +179,11 @@ template <>
 struct ValueTraits<Quat> {
   static constexpr std::string_view type_name = "Euler degrees";
   static Json to_json(const Quat& q) { return ValueTraits<Vec3>::to_json(euler_from_quat(q)); }
-  static bool from_json(const Json& j, Quat& out, const RefResolver& r, std::string& error) {
+  static Status from_json(const Json& j, Quat& out, const RefResolver& r) {
     Vec3 e;
-    if (!ValueTraits<Vec3>::from_json(j, e, r, error)) return false;
+    if (Status read = ValueTraits<Vec3>::from_json(j, e, r); !read) return read;
     out = quat_from_euler(e);
-    return true;
+    return {};
   }
 };
 
@@ -192,15 +195,15 @@ struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
       if (value == v) return std::string(name);
     return static_cast<std::int64_t>(v);
   }
-  static bool from_json(const Json& j, E& out, const RefResolver&, std::string& error) {
+  static Status from_json(const Json& j, E& out, const RefResolver&) {
     if (j.is_string()) {
       auto text = j.get<std::string>();
       for (const auto& [name, value] : EnumNames<E>::entries)
-        if (name == text) return out = value, true;
+        if (name == text) return out = value, Status();
     }
     std::string names;
     for (const auto& entry : EnumNames<E>::entries) names += (names.empty() ? "" : ", ") + std::string(entry.first);
-    return error = "expected one of " + names, false;
+    return Status::failure("expected one of " + names);
   }
 };
 
@@ -208,7 +211,7 @@ template <class T>
 struct ValueTraits<Ref<T>> {
   static constexpr std::string_view type_name = "a reference";
   static Json to_json(const Ref<T>& v) { return detail::ref_to_json(v.get()); }
-  static bool from_json(const Json& j, Ref<T>& out, const RefResolver& resolver, std::string& error);
+  static Status from_json(const Json& j, Ref<T>& out, const RefResolver& resolver);
   static void copy(const Ref<T>& from, Ref<T>& to, const RefRemap& remap) {
     to = Ref<T>(static_cast<T*>(remap.remap(from.get())));
   }
@@ -222,18 +225,20 @@ struct ValueTraits<std::vector<T>> {
     for (const auto& e : v) a.push_back(ValueTraits<T>::to_json(e));
     return a;
   }
-  static bool from_json(const Json& j, std::vector<T>& out, const RefResolver& resolver, std::string& error) {
-    if (!j.is_array()) return error = std::string("expected an array, got ") + std::string(detail::json_type_name(j)), false;
+  static Status from_json(const Json& j, std::vector<T>& out, const RefResolver& resolver) {
+    if (!j.is_array()) return Status::failure(std::string("expected an array, got ") + std::string(detail::json_type_name(j)));
     std::vector<T> result(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
-      if (!ValueTraits<T>::from_json(j[i], result[i], resolver, error)) {
+      if (Status read = ValueTraits<T>::from_json(j[i], result[i], resolver); !read) {
+        // The element's index leads the message ("[2]: expected a number"), after the field's path.
         // Appended, not `"[" + ...`: GCC 12 at -O3 warns falsely on that form (-Wrestrict, GCC bug 105651).
-        error = std::string("[").append(std::to_string(i)).append("]: ").append(error);
-        return false;
+        std::string& message = read.error().message;
+        message = std::string("[").append(std::to_string(i)).append("]: ").append(message);
+        return read;
       }
     }
     out = std::move(result);
-    return true;
+    return {};
   }
   static void copy(const std::vector<T>& from, std::vector<T>& to, const RefRemap& remap);
 };
@@ -265,11 +270,11 @@ struct FieldInfo {
   std::optional<double> max;
   bool positive = false;  ///< Numbers must be greater than zero.
   std::function<Json(const Object&)> get;
-  std::function<bool(Object&, const Json&, const RefResolver&, std::string&)> set;
+  std::function<Status(Object&, const Json&, const RefResolver&)> set;
   std::function<void(const Object&, Object&, const RefRemap&)> copy;
 
-  /// Reads `value` into the field of `target`, checking type and range; false with `error` set.
-  bool assign(Object& target, const Json& value, const RefResolver& resolver, std::string& error) const;
+  /// Reads `value` into the field of `target`, checking type and range.
+  Status assign(Object& target, const Json& value, const RefResolver& resolver) const;
 };
 
 enum class ArgKind { none, boolean, integer, number, string, object };
@@ -279,8 +284,8 @@ struct MethodInfo {
   std::string name;
   ArgKind arg = ArgKind::none;
   bool is_routine = false;
-  /// Calls the method; `arg` may be null for a method without argument. False with `error` set.
-  std::function<bool(Object&, const Json* arg, std::string& error)> call;
+  /// Calls the method; `arg` may be null for a method without argument. Fails on a bad argument.
+  std::function<Status(Object&, const Json* arg)> call;
 };
 
 struct ClassInfo {
@@ -294,7 +299,7 @@ struct ClassInfo {
   bool component = false;  ///< Derives from Component (else an asset).
   bool bare = false;       ///< Made by info_for<T>() for a class nobody has registered (yet).
   /// Checks a component after its fields were read from a scene (e.g. a non-positive maximum).
-  std::function<bool(const Object&, std::string& error)> validate;
+  std::function<Status(const Object&)> validate;
   /// Finds the scene mistakes the class tolerates (e.g. a negative speed), one line each; the scene
   /// loads and each line is logged once as a warning.
   std::function<void(const Object&, std::vector<std::string>& warnings)> warn;
@@ -331,11 +336,11 @@ public:
     f.name = std::string(name);
     f.type_name = ValueTraits<M>::type_name;
     f.get = [member](const Object& c) { return ValueTraits<M>::to_json(static_cast<const T&>(c).*member); };
-    f.set = [member](Object& c, const Json& j, const RefResolver& r, std::string& error) {
+    f.set = [member](Object& c, const Json& j, const RefResolver& r) -> Status {
       M value{};
-      if (!ValueTraits<M>::from_json(j, value, r, error)) return false;
+      if (Status read = ValueTraits<M>::from_json(j, value, r); !read) return read;
       static_cast<T&>(c).*member = std::move(value);
-      return true;
+      return {};
     };
     f.copy = [member](const Object& from, Object& to, const RefRemap& remap) {
       detail::copy_value(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, remap);
@@ -352,11 +357,11 @@ public:
     f.name = std::string(name);
     f.type_name = ValueTraits<M>::type_name;
     f.get = [getter](const Object& c) { return ValueTraits<M>::to_json((static_cast<const T&>(c).*getter)()); };
-    f.set = [setter](Object& c, const Json& j, const RefResolver& r, std::string& error) {
+    f.set = [setter](Object& c, const Json& j, const RefResolver& r) -> Status {
       M value{};
-      if (!ValueTraits<M>::from_json(j, value, r, error)) return false;
+      if (Status read = ValueTraits<M>::from_json(j, value, r); !read) return read;
       (static_cast<T&>(c).*setter)(std::move(value));
-      return true;
+      return {};
     };
     f.copy = [getter, setter](const Object& from, Object& to, const RefRemap& remap) {
       M value{};
@@ -373,12 +378,12 @@ public:
     MethodInfo m;
     m.name = std::string(name);
     if constexpr (std::is_same_v<R, Routine>) m.is_routine = true;
-    m.call = [fn](Object& c, const Json*, std::string&) {
+    m.call = [fn](Object& c, const Json*) -> Status {
       if constexpr (std::is_same_v<R, Routine>)
         start_routine_of(c, (static_cast<T&>(c).*fn)());
       else
         (static_cast<T&>(c).*fn)();
-      return true;
+      return {};
     };
     m_info.methods.push_back(std::move(m));
   }
@@ -395,28 +400,29 @@ public:
     else if constexpr (std::is_same_v<Arg, std::string> || std::is_same_v<Arg, std::string_view>) m.arg = ArgKind::string;
     else m.arg = ArgKind::object;
     if constexpr (std::is_same_v<R, Routine>) m.is_routine = true;
-    m.call = [fn](Object& c, const Json* arg, std::string& error) {
+    m.call = [fn](Object& c, const Json* arg) -> Status {
       static const Json null_json;
       const Json& j = arg ? *arg : null_json;
       Arg value{};
       if constexpr (std::is_same_v<Arg, std::string_view>) {
-        if (!j.is_string()) return error = "expected a string argument", false;
+        if (!j.is_string()) return Status::failure("expected a string argument");
         const std::string& s = j.get_ref<const std::string&>();
         value = s;
       } else if constexpr (std::is_same_v<Arg, bool>) {
         // A binding without an argument passes the type's default, as scene event bindings do.
         if (j.is_null()) value = false;
-        else if (!ValueTraits<Arg>::from_json(j, value, null_resolver(), error)) return false;
+        else if (Status read = ValueTraits<Arg>::from_json(j, value, null_resolver()); !read) return read;
       } else if constexpr (std::is_arithmetic_v<Arg> || std::is_same_v<Arg, std::string>) {
-        if (!j.is_null() && !ValueTraits<Arg>::from_json(j, value, null_resolver(), error)) return false;
+        if (!j.is_null())
+          if (Status read = ValueTraits<Arg>::from_json(j, value, null_resolver()); !read) return read;
       } else {
-        if (!ValueTraits<Arg>::from_json(j, value, null_resolver(), error)) return false;
+        if (Status read = ValueTraits<Arg>::from_json(j, value, null_resolver()); !read) return read;
       }
       if constexpr (std::is_same_v<R, Routine>)
         start_routine_of(c, (static_cast<T&>(c).*fn)(value));
       else
         (static_cast<T&>(c).*fn)(value);
-      return true;
+      return {};
     };
     m_info.methods.push_back(std::move(m));
   }
@@ -429,12 +435,10 @@ public:
     Base::describe(base);
   }
 
-  /// A check run after a scene has set the fields; returns false with a message. For values that
-  /// would break the class (a divisor of 0): the scene is refused.
-  void validate(std::function<bool(const T&, std::string&)> check) {
-    m_info.validate = [check = std::move(check)](const Object& c, std::string& error) {
-      return check(static_cast<const T&>(c), error);
-    };
+  /// A check run after a scene has set the fields; fails with a message for values that would
+  /// break the class (a divisor of 0): the scene is refused.
+  void validate(std::function<Status(const T&)> check) {
+    m_info.validate = [check = std::move(check)](const Object& c) { return check(static_cast<const T&>(c)); };
   }
 
   /// A check run after a scene has set the fields, for mistakes the class copes with (a minimum
@@ -556,8 +560,8 @@ private:
 namespace detail {
 const RefResolver& null_resolver();
 void start_routine_of(Object& c, Routine routine);
-Object* pick_component_of_type(GameObject& object, const Json& value, std::string& error,
-                               const std::function<bool(const Component&)>& matches, std::string_view wanted);
+Result<Object*> pick_component_of_type(GameObject& object, const Json& value,
+                                       const std::function<bool(const Component&)>& matches, std::string_view wanted);
 bool is_game_object(const Object* o);
 Object* as_object(GameObject& object);
 }  // namespace detail
@@ -572,32 +576,31 @@ void Describer<T>::start_routine_of(Object& c, Routine routine) {
 }
 
 template <class T>
-bool ValueTraits<Ref<T>>::from_json(const Json& j, Ref<T>& out, const RefResolver& resolver, std::string& error) {
+Status ValueTraits<Ref<T>>::from_json(const Json& j, Ref<T>& out, const RefResolver& resolver) {
   constexpr bool is_asset = std::is_base_of_v<Asset, T>;
-  Object* target = nullptr;
-  auto pick = [](GameObject& object, const Json& value, std::string& err) -> Object* {
+  auto pick = [](GameObject& object, const Json& value) -> Result<Object*> {
     if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Object>) {
       if (value.is_object() && value.contains("component"))
-        return detail::pick_component_of_type(object, value, err, [](const Component&) { return true; }, "Component");
+        return detail::pick_component_of_type(object, value, [](const Component&) { return true; }, "Component");
       return detail::as_object(object);
     } else if constexpr (std::is_base_of_v<Component, T>) {
       return detail::pick_component_of_type(
-          object, value, err, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; },
+          object, value, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; },
           ClassRegistry::instance().info_for<T>().name);
     } else {
-      err = "not a game object reference";
-      return nullptr;
+      return Error("not a game object reference");
     }
   };
-  if (!detail::read_ref(j, resolver, is_asset, target, error, pick)) return false;
-  if (target == nullptr) {
+  Result<Object*> target = detail::read_ref(j, resolver, is_asset, pick);
+  if (!target) return target.status();
+  if (*target == nullptr) {
     out = nullptr;
-    return true;
+    return {};
   }
-  T* typed = dynamic_cast<T*>(target);
-  if (typed == nullptr) return error = "reference points at an object of another kind", false;
+  T* typed = dynamic_cast<T*>(*target);
+  if (typed == nullptr) return Status::failure("reference points at an object of another kind");
   out = Ref<T>(typed);
-  return true;
+  return {};
 }
 
 }  // namespace hv

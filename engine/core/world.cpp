@@ -734,13 +734,12 @@ void World::run_delayed_calls() {
   // Among the due ones keep only those scheduled before this step (all are, at this point).
   m_delayed_due.assign(m_delayed.begin(), m_delayed.begin() + static_cast<std::ptrdiff_t>(taken));
   m_delayed.erase(m_delayed.begin(), m_delayed.begin() + static_cast<std::ptrdiff_t>(taken));
-  std::string error;
   for (const DelayedCall& call : m_delayed_due) {
     if (call.seq >= limit) continue;
     Component* target = call.target.get();
     if (target == nullptr) continue;
-    if (!call.method->call(*target, nullptr, error))
-      log_error("invoke: ", target->class_info().name, ".", call.method->name, ": ", error);
+    if (Status called = call.method->call(*target, nullptr); !called)
+      log_error("invoke: ", target->class_info().name, ".", call.method->name, ": ", called.text());
   }
   m_delayed_due.clear();
 }
@@ -768,8 +767,7 @@ RoutineId World::start_routine(Component& owner, std::string_view method) {
     return 0;
   }
   RoutineId before = m_next_routine;
-  std::string error;
-  info->call(owner, nullptr, error);
+  (void)info->call(owner, nullptr);  // a routine takes no argument, so nothing can be refused
   return m_next_routine != before ? m_next_routine - 1 : 0;
 }
 
@@ -859,20 +857,17 @@ void World::load_scene(int index) {
 void World::do_pending_scene_load() {
   if (m_pending_scene < 0) return;
   int index = std::exchange(m_pending_scene, -1);
-  std::string error;
-  if (!load_scene_now(index, error)) log_error("load_scene: scene ", index, " not loaded: ", error);
+  if (Status loaded = load_scene_now(index); !loaded) log_error("load_scene: scene ", index, " not loaded: ", loaded.text());
 }
 
-bool World::load_scene_now(int index, std::string& error) {
-  if (m_scene_source == nullptr || index < 0 || index >= m_scene_source->scene_count()) {
-    error = "no scene with build index " + std::to_string(index);
-    return false;
-  }
+Status World::load_scene_now(int index) {
+  if (m_scene_source == nullptr || index < 0 || index >= m_scene_source->scene_count())
+    return Status::failure("no scene with build index " + std::to_string(index));
   Scope scope(*this);
   begin_staging();
-  if (!m_scene_source->build(index, *this, error)) {
+  if (Status built = m_scene_source->build(index, *this); !built) {
     discard_staging();
-    return false;
+    return built;
   }
   commit_staging(index, m_staged.name);
   // Room for the routines and delayed calls a scene's fights keep alive at once, so cooldowns and
@@ -882,7 +877,7 @@ bool World::load_scene_now(int index, std::string& error) {
   m_routines.reserve(timed);
   m_delayed.reserve(timed);
   m_delayed_due.reserve(timed);
-  return true;
+  return {};
 }
 
 void World::begin_staging() {

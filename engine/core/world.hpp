@@ -40,6 +40,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/result.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/services.hpp"
 
@@ -72,8 +73,8 @@ public:
   virtual ~SceneSource() = default;
   virtual int scene_count() const = 0;
   /// Reads, checks and builds scene `index` into the world's staging area; on failure nothing
-  /// stays built and `error` holds one line per problem.
-  virtual bool build(int index, World& world, std::string& error) = 0;
+  /// stays built and the error's message holds one "FILE: /json/path: message" line per problem.
+  virtual Status build(int index, World& world) = 0;
 };
 
 /// Frame time, fixed step and time scale. All values are seconds.
@@ -204,8 +205,8 @@ public:
   SceneSource* scene_source() const { return m_scene_source.get(); }
   /// Loads scene `index` at the end of this frame (step 9). Out of range: logged, nothing happens.
   void load_scene(int index);
-  /// Loads scene `index` now (start-up). False with `error` when the scene is bad; nothing changes then.
-  bool load_scene_now(int index, std::string& error);
+  /// Loads scene `index` now (start-up). Fails when the scene is bad; nothing changes then.
+  Status load_scene_now(int index);
   /// Unloads every scene, the persistent set included (on_disable, on_destroy, free). The owner calls
   /// it before destroying the systems the scene's components are registered with.
   void unload_all();
@@ -483,8 +484,8 @@ namespace hv {
 class WorldRefResolver final : public RefResolver {
 public:
   explicit WorldRefResolver(const World& world) : m_world(world) {}
-  GameObject* resolve_object(std::string_view path, std::string& error) const override;
-  Asset* resolve_asset(std::string_view name, std::string& error) const override;
+  Result<GameObject*> resolve_object(std::string_view path) const override;
+  Result<Asset*> resolve_asset(std::string_view name) const override;
 
 private:
   const World& m_world;

@@ -67,14 +67,14 @@ Key parse_key(std::string_view name) {
   return Key::none;
 }
 
-bool ValueTraits<Key>::from_json(const Json& j, Key& out, const RefResolver&, std::string& error) {
-  if (!j.is_string()) return error = std::string("expected a key name, got ") + std::string(detail::json_type_name(j)), false;
+Status ValueTraits<Key>::from_json(const Json& j, Key& out, const RefResolver&) {
+  if (!j.is_string()) return Status::failure(std::string("expected a key name, got ") + std::string(detail::json_type_name(j)));
   const std::string& text = j.get_ref<const std::string&>();
   Key key = parse_key(text);
   if (key == Key::none && !equal_ignoring_case(text, "None") && !text.empty())
-    return error = "unknown key name \"" + text + "\" (use names such as \"Space\", \"A\", \"Alpha1\", \"LeftShift\")", false;
+    return Status::failure("unknown key name \"" + text + "\" (use names such as \"Space\", \"A\", \"Alpha1\", \"LeftShift\")");
   out = key;
-  return true;
+  return {};
 }
 
 }  // namespace hv

@@ -39,7 +39,7 @@ template <>
 struct ValueTraits<Key> {
   static constexpr std::string_view type_name = "a key name";
   static Json to_json(Key key) { return std::string(key_name(key)); }
-  static bool from_json(const Json& j, Key& out, const RefResolver&, std::string& error);
+  static Status from_json(const Json& j, Key& out, const RefResolver&);
 };
 
 }  // namespace hv

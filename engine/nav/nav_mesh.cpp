@@ -117,7 +117,7 @@ namespace detail {
 NavMeshResult NavMeshData::assemble(const NavMeshSettings& settings, std::uint64_t hash, const TileGrid& grid,
                                     std::vector<TileBytes> tiles, std::string_view source) {
   auto fail = [&](std::string_view what) {
-    return NavMeshResult{nullptr, std::string(source) + ": " + std::string(what)};
+    return NavMeshResult(Error(std::string(what), "", std::string(source)));
   };
   std::unique_ptr<NavMesh> result(new NavMesh());
   NavMeshData& data = *result->m_data;
@@ -142,7 +142,7 @@ NavMeshResult NavMeshData::assemble(const NavMeshSettings& settings, std::uint64
     tile.bytes.release();  // the mesh frees it now
   }
   if (dtStatusFailed(data.query->init(data.mesh.get(), k_query_nodes))) return fail("out of memory");
-  return NavMeshResult{std::move(result), {}};
+  return NavMeshResult(std::move(result));
 }
 
 }  // namespace detail

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/core/result.hpp"
 #include "engine/nav/nav_geometry.hpp"
 #include "engine/nav/nav_settings.hpp"
 
@@ -30,12 +31,8 @@ struct NavMeshData;
 /// Half size of the box searched for the nearest point of the mesh by default, units.
 inline constexpr Vec3 k_nav_search_extents{2.0f, 4.0f, 2.0f};
 
-/// A mesh, or the reason there is none.
-struct NavMeshResult {
-  std::unique_ptr<NavMesh> mesh;
-  std::string error;  ///< Empty on success; else names the file or the build step.
-  explicit operator bool() const { return mesh != nullptr; }
-};
+/// A mesh, or the reason there is none (its file, or the build step, and what went wrong).
+using NavMeshResult = Result<std::unique_ptr<NavMesh>>;
 
 enum class NavPathStatus {
   none,      ///< No point of the mesh near one of the ends.
@@ -65,7 +62,7 @@ public:
   /// The baked form; build and load of the same input give the same bytes.
   std::vector<std::uint8_t> to_bytes() const;
   /// Writes the baked form beside `file` and renames it over, so a crash never leaves half a file.
-  bool save(const std::filesystem::path& file, std::string& error) const;
+  Status save(const std::filesystem::path& file) const;
 
   const NavMeshSettings& settings() const;
   /// Hash of the geometry the mesh was built from (see geometry_hash).

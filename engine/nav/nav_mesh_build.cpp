@@ -222,7 +222,7 @@ bool TileBuilder::build(int tx, int tz, const detail::TileGrid& grid, const floa
 }  // namespace
 
 NavMeshResult NavMesh::build(const NavGeometry& geometry, const NavMeshSettings& settings) {
-  auto fail = [](std::string what) { return NavMeshResult{nullptr, "navigation mesh build: " + what}; };
+  auto fail = [](std::string what) { return NavMeshResult(Error(std::move(what), "", "navigation mesh build")); };
   if (std::string problem = check_settings(settings); !problem.empty()) return fail(problem);
   std::size_t bad = 0;
   if (!geometry.valid(&bad)) return fail("triangle " + std::to_string(bad) + " has an index out of range or a non-finite corner");

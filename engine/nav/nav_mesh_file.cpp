@@ -217,7 +217,7 @@ std::vector<std::uint8_t> NavMesh::to_bytes() const {
 }
 
 NavMeshResult NavMesh::from_bytes(std::span<const std::uint8_t> bytes, std::string_view source) {
-  auto fail = [&](std::string_view what) { return NavMeshResult{nullptr, std::string(source) + ": " + std::string(what)}; };
+  auto fail = [&](std::string_view what) { return NavMeshResult(Error(std::string(what), "", std::string(source))); };
   Reader r(bytes);
   char magic[8] = {};
   std::uint32_t version = 0;
@@ -271,35 +271,33 @@ NavMeshResult NavMesh::load(const std::filesystem::path& file) {
   const std::string name = file.string();
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
-  if (ec) return NavMeshResult{nullptr, name + ": " + ec.message()};
-  if (size > k_max_file_bytes) return NavMeshResult{nullptr, name + ": too large for a navigation mesh"};
+  if (ec) return Error(ec.message(), "", name);
+  if (size > k_max_file_bytes) return Error("too large for a navigation mesh", "", name);
   std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-    return NavMeshResult{nullptr, name + ": cannot be read"};
+    return Error("cannot be read", "", name);
   return from_bytes(bytes, name);
 }
 
-bool NavMesh::save(const std::filesystem::path& file, std::string& error) const {
+Status NavMesh::save(const std::filesystem::path& file) const {
   const std::vector<std::uint8_t> bytes = to_bytes();
   std::filesystem::path temp = file;
   temp += ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
-        !out.flush()) {
-      error = temp.string() + ": cannot be written";
-      return false;
-    }
+        !out.flush())
+      return Error("cannot be written", "", temp.string());
   }
   std::error_code ec;
   std::filesystem::rename(temp, file, ec);
   if (ec) {
-    error = file.string() + ": " + ec.message();
+    Error failed(ec.message(), "", file.string());
     std::filesystem::remove(temp, ec);
-    return false;
+    return failed;
   }
-  return true;
+  return {};
 }
 
 }  // namespace hv

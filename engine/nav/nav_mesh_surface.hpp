@@ -40,9 +40,9 @@ public:
     d.field("tile_size", &NavMeshSurface::tile_size).range(0, 2048);
     d.field("min_region_area", &NavMeshSurface::min_region_area).at_least(0);
     d.field("baked_file", &NavMeshSurface::baked_file);
-    d.validate([](const NavMeshSurface& s, std::string& error) {
-      error = check_settings(s.settings());
-      return error.empty();
+    d.validate([](const NavMeshSurface& s) {
+      std::string why = check_settings(s.settings());
+      return why.empty() ? Status() : Status::failure(std::move(why));
     });
   }
 };

@@ -204,14 +204,11 @@ void NavSystem::set_mesh(std::unique_ptr<NavMesh> mesh) {
     }
 }
 
-bool NavSystem::build(const NavGeometry& geometry, const NavMeshSettings& settings, std::string& error) {
+Status NavSystem::build(const NavGeometry& geometry, const NavMeshSettings& settings) {
   NavMeshResult built = NavMesh::build(geometry, settings);
-  if (!built) {
-    error = built.error;
-    return false;
-  }
-  set_mesh(std::move(built.mesh));
-  return true;
+  if (!built) return built.status();
+  set_mesh(std::move(built).value());
+  return {};
 }
 
 // A new crowd of `capacity` for the current mesh; agents that were in the old one keep their
@@ -301,18 +298,18 @@ void NavSystem::refresh_scene_mesh() {
   const bool had_file = !file.empty() && std::filesystem::exists(file, ec);
   if (had_file) {
     NavMeshResult loaded = NavMesh::load(file);
-    if (loaded && matches(*loaded.mesh)) {
-      set_mesh(std::move(loaded.mesh));
+    if (loaded && matches(**loaded)) {
+      set_mesh(std::move(loaded).value());
       return;
     }
-    why = loaded ? file.string() + " does not match the scene" : loaded.error;
+    why = loaded ? file.string() + " does not match the scene" : loaded.text();
   }
 
   const auto start = std::chrono::steady_clock::now();
   NavMeshResult built = NavMesh::build(m_geometry, settings);
   const double ms = elapsed_ms(start);
   if (!built) {
-    log_warning("nav: ", built.error, "; the scene has no navigation mesh");
+    log_warning("nav: ", built.text(), "; the scene has no navigation mesh");
     set_mesh(nullptr);
     return;
   }
@@ -322,7 +319,7 @@ void NavSystem::refresh_scene_mesh() {
     log_info("nav: ", surface->game_object().name(), " names no baked file; built in ", ms, " ms");
   else
     log_info("nav: no baked mesh at ", file.string(), "; built in ", ms, " ms");
-  set_mesh(std::move(built.mesh));
+  set_mesh(std::move(built).value());
 }
 
 void NavSystem::on_scene_unloaded() {
@@ -768,14 +765,11 @@ void NavSystem::on_animate(float dt) {
 
 // ---------------------------------------------------------------- baking
 
-bool bake_navmesh(World& world, const std::filesystem::path& scene_directory, std::string& error) {
+Status bake_navmesh(World& world, const std::filesystem::path& scene_directory) {
   const NavMeshSurface* surface = world.find_object_of_type<NavMeshSurface>(true);
-  if (surface == nullptr) return true;
+  if (surface == nullptr) return {};
   const std::filesystem::path file = baked_path(*surface, scene_directory);
-  if (file.empty()) {
-    error = "nav: " + surface->game_object().name() + " names no baked_file";
-    return false;
-  }
+  if (file.empty()) return Status::failure("nav: " + surface->game_object().name() + " names no baked_file");
   NavGeometry geometry;
   const NavSystem* nav = world.find_system<NavSystem>();
   if (nav != nullptr)
@@ -786,13 +780,10 @@ bool bake_navmesh(World& world, const std::filesystem::path& scene_directory, st
   const NavMesh* current = nav ? nav->mesh() : nullptr;
   if (current != nullptr && current->settings() == surface->settings() &&
       current->geometry_hash() == geometry_hash(geometry))
-    return current->save(file, error);
+    return current->save(file);
   NavMeshResult built = NavMesh::build(geometry, surface->settings());
-  if (!built) {
-    error = file.string() + ": " + built.error;
-    return false;
-  }
-  return built.mesh->save(file, error);
+  if (!built) return Status::failure(file.string() + ": " + built.text());
+  return (*built)->save(file);
 }
 
 }  // namespace hv

@@ -67,8 +67,8 @@ public:
   const NavMesh* mesh() const { return m_mesh.get(); }
   /// Makes `mesh` (may be null) the one agents walk on; every enabled agent is placed again.
   void set_mesh(std::unique_ptr<NavMesh> mesh);
-  /// Builds a mesh from triangles and makes it current; false with `error` (the old mesh stays).
-  bool build(const NavGeometry& geometry, const NavMeshSettings& settings, std::string& error);
+  /// Builds a mesh from triangles and makes it current; on failure the old mesh stays.
+  Status build(const NavGeometry& geometry, const NavMeshSettings& settings);
 
   /// Gathers the scene's geometry for its NavMeshSurface, then loads the baked file when it matches
   /// or builds (and logs why). Called when the surface awakes; call again after moving static colliders.
@@ -123,8 +123,8 @@ private:
 
 /// `hopvale --bake-nav`: bakes the navigation mesh of the scene loaded in `world` into its
 /// NavMeshSurface's baked file under `scene_directory`. True when written, or when the scene has no
-/// surface (nothing to bake); false with `error` naming the file or the failed step.
-bool bake_navmesh(World& world, const std::filesystem::path& scene_directory, std::string& error);
+/// surface (nothing to bake); fails naming the file or the failed step.
+Status bake_navmesh(World& world, const std::filesystem::path& scene_directory);
 
 /// Path of a surface's baked file under `scene_directory`; empty when it names none.
 std::filesystem::path baked_path(const NavMeshSurface& surface, const std::filesystem::path& scene_directory);

@@ -50,10 +50,9 @@ public:
     d.field("far_clip", &Camera::far_clip).positive();
     d.field("clear_flags", &Camera::clear_flags);
     d.field("background", &Camera::background);
-    d.validate([](const Camera& c, std::string& error) {
-      if (c.far_clip > c.near_clip) return true;
-      error = "far_clip must be greater than near_clip";
-      return false;
+    d.validate([](const Camera& c) {
+      if (c.far_clip > c.near_clip) return hv::Status();
+      return hv::Status::failure("far_clip must be greater than near_clip");
     });
   }
 };

@@ -53,17 +53,13 @@ std::filesystem::path Font::default_path() {
 
 Font::~Font() = default;
 
-std::unique_ptr<Font> Font::load(const std::filesystem::path& file, std::string& error) {
+Result<std::unique_ptr<Font>> Font::load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot open the font file";
-    return nullptr;
-  }
+  if (!in) return Error("cannot open the font file", "", file.string());
   const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   stbtt_fontinfo info;
   if (ttf.empty() || stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0)) == 0) {
-    error = file.string() + ": not a TrueType font";
-    return nullptr;
+    return Error("not a TrueType font", "", file.string());
   }
 
   std::unique_ptr<Font> font(new Font());

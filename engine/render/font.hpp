@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/core/result.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
 
@@ -41,8 +42,8 @@ public:
 
   /// DejaVu Sans, where fonts-dejavu-core installs it.
   static std::filesystem::path default_path();
-  /// Reads and bakes a TrueType file; null with "FILE: why" in `error` when it cannot.
-  static std::unique_ptr<Font> load(const std::filesystem::path& file, std::string& error);
+  /// Reads and bakes a TrueType file; a failure reads "FILE: why".
+  static Result<std::unique_ptr<Font>> load(const std::filesystem::path& file);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;

@@ -77,10 +77,9 @@ public:
     d.field("fog", &Environment::fog);
     d.field("fog_start", &Environment::fog_start).at_least(0);
     d.field("fog_end", &Environment::fog_end).positive();
-    d.validate([](const Environment& e, std::string& error) {
-      if (e.fog_end > e.fog_start) return true;
-      error = "fog_end must be greater than fog_start";
-      return false;
+    d.validate([](const Environment& e) {
+      if (e.fog_end > e.fog_start) return hv::Status();
+      return hv::Status::failure("fog_end must be greater than fog_start");
     });
   }
 };

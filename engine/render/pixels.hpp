@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/core/result.hpp"
 
 namespace hv {
 
@@ -21,9 +22,9 @@ struct Pixels {
   Vec4 at(int x, int y) const;
 };
 
-/// Writes `pixels` as a PNG file; false with "FILE: why" in `error`.
-bool write_png(const std::filesystem::path& file, const Pixels& pixels, std::string& error);
-/// Reads a PNG (or any format stb_image knows); false with "FILE: why" in `error`.
-bool read_image(const std::filesystem::path& file, Pixels& out, std::string& error);
+/// Writes `pixels` as a PNG file; a failure names the file and why.
+Status write_png(const std::filesystem::path& file, const Pixels& pixels);
+/// Reads a PNG (or any format stb_image knows) into `out`; a failure names the file and why.
+Status read_image(const std::filesystem::path& file, Pixels& out);
 
 }  // namespace hv

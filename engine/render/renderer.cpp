@@ -101,18 +101,13 @@ void Environment::on_disable() {
 
 Renderer::~Renderer() { m_world.remove_system(*this); }
 
-std::unique_ptr<Renderer> Renderer::create(World& world, int width, int height, std::string& error, const RendererSettings& settings) {
-  if (epoxy_gl_version() < 33) {
-    error = "the renderer needs a current OpenGL 3.3 core context";
-    return nullptr;
-  }
+Result<std::unique_ptr<Renderer>> Renderer::create(World& world, int width, int height, const RendererSettings& settings) {
+  if (epoxy_gl_version() < 33) return Error("the renderer needs a current OpenGL 3.3 core context");
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
-  if (!impl->scene.init(settings, error) || !impl->ui.init(settings, error)) return nullptr;
-  if (!impl->make_frame(std::max(width, 1), std::max(height, 1))) {
-    error = "the renderer's frame buffer is incomplete";
-    return nullptr;
-  }
+  std::string error;
+  if (!impl->scene.init(settings, error) || !impl->ui.init(settings, error)) return Error(std::move(error));
+  if (!impl->make_frame(std::max(width, 1), std::max(height, 1))) return Error("the renderer's frame buffer is incomplete");
   std::unique_ptr<Renderer> renderer(new Renderer(world, std::move(impl)));
   renderer->resize(width, height);
   return renderer;
@@ -217,13 +212,10 @@ bool Renderer::read_pixels(Pixels& out) const {
   return true;
 }
 
-bool Renderer::save_screenshot(const std::filesystem::path& file, std::string& error) const {
+Status Renderer::save_screenshot(const std::filesystem::path& file) const {
   Pixels pixels;
-  if (!read_pixels(pixels)) {
-    error = file.string() + ": nothing has been drawn yet";
-    return false;
-  }
-  return write_png(file, pixels, error);
+  if (!read_pixels(pixels)) return Error("nothing has been drawn yet", "", file.string());
+  return write_png(file, pixels);
 }
 
 }  // namespace hv

@@ -80,10 +80,9 @@ struct RenderStats {
 class Renderer final : public System {
 public:
   /// Needs a current OpenGL 3.3 core context (a Window's); attaches to `world` and draws frames
-  /// of width × height pixels. Null with `error` when the GPU programs cannot be built. A missing
-  /// font is logged once and leaves text undrawn.
-  static std::unique_ptr<Renderer> create(World& world, int width, int height, std::string& error,
-                                          const RendererSettings& settings = {});
+  /// of width × height pixels. Fails when the GPU programs cannot be built. A missing font is
+  /// logged once and leaves text undrawn.
+  static Result<std::unique_ptr<Renderer>> create(World& world, int width, int height, const RendererSettings& settings = {});
   ~Renderer() override;
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -112,8 +111,8 @@ public:
 
   /// The last frame drawn; false before the first one.
   bool read_pixels(Pixels& out) const;
-  /// Writes the last frame as a PNG; false with "FILE: why" in `error`.
-  bool save_screenshot(const std::filesystem::path& file, std::string& error) const;
+  /// Writes the last frame as a PNG; a failure reads "FILE: why".
+  Status save_screenshot(const std::filesystem::path& file) const;
   const RenderStats& stats() const;
   /// GPU time of a recent frame's drawing in milliseconds, from a timer query read without waiting
   /// (a frame or two old); 0 until one has come back or where the driver has no timer queries.

@@ -85,19 +85,17 @@ struct Window::Impl {
 Window::Window() : m_impl(std::make_unique<Impl>()) {}
 Window::~Window() = default;
 
-std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string& error) {
+Result<std::unique_ptr<Window>> Window::open(const WindowSettings& settings) {
   std::unique_ptr<Window> w(new Window());
   Impl& impl = *w->m_impl;
   if (!set("SDL_VIDEODRIVER") && !display_server_likely()) {
     if (!settings.allow_offscreen) {
-      error = "no display: neither DISPLAY nor WAYLAND_DISPLAY names a display server";
-      return nullptr;
+      return Error("no display: neither DISPLAY nor WAYLAND_DISPLAY names a display server");
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no display: SDL cannot start video (") + SDL_GetError() + ")";
-    return nullptr;
+    return Error(std::string("no display: SDL cannot start video (") + SDL_GetError() + ")");
   }
   impl.video = true;
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -105,8 +103,7 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
   // SDL falls back to its offscreen driver when it finds no display server; a player who did not
   // ask for that would get an invisible window, so it counts as no display unless allowed.
   if (w->m_driver == "offscreen" && !offscreen_requested() && !settings.allow_offscreen) {
-    error = "no display: neither DISPLAY nor WAYLAND_DISPLAY leads to a display server";
-    return nullptr;
+    return Error("no display: neither DISPLAY nor WAYLAND_DISPLAY leads to a display server");
   }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -124,20 +121,17 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   impl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (impl.window == nullptr) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;
+    return Error(std::string("cannot open a window: ") + SDL_GetError());
   }
   impl.context = SDL_GL_CreateContext(impl.window);
   keep_graphics_drivers_loaded();
   if (impl.context == nullptr) {
-    error = std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
-    return nullptr;
+    return Error(std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError());
   }
   SDL_GL_MakeCurrent(impl.window, impl.context);
   if (epoxy_gl_version() < 33) {
-    error = "cannot make an OpenGL 3.3 core context: the driver offers only " + std::to_string(epoxy_gl_version() / 10) + "." +
-            std::to_string(epoxy_gl_version() % 10);
-    return nullptr;
+    return Error("cannot make an OpenGL 3.3 core context: the driver offers only " + std::to_string(epoxy_gl_version() / 10) + "." +
+            std::to_string(epoxy_gl_version() % 10));
   }
   // Adaptive sync where the driver has it, else plain vsync; no sync is fine too.
   if (settings.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.hpp"
+
 namespace hv {
 
 struct WindowSettings {
@@ -27,8 +29,8 @@ struct WindowSettings {
 
 class Window {
 public:
-  /// Opens the window and makes its context current; null with `error` when it cannot.
-  static std::unique_ptr<Window> open(const WindowSettings& settings, std::string& error);
+  /// Opens the window and makes its context current, or says why it cannot ("no display: ...").
+  static Result<std::unique_ptr<Window>> open(const WindowSettings& settings);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

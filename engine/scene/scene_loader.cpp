@@ -38,14 +38,13 @@ bool read_text(const std::filesystem::path& file, std::string& text) {
 }
 
 // Parses JSON text; the message carries nlohmann's line and column.
-bool parse_json(const std::string& text, Json& out, std::string& error) {
+Result<Json> parse_json(const std::string& text) {
   try {
-    out = Json::parse(text);
-    return true;
+    return Json::parse(text);
   } catch (const Json::exception& e) {
     std::string what = e.what();
     auto colon = what.find("] ");
-    error = colon == std::string::npos ? what : what.substr(colon + 2);
+    std::string error = colon == std::string::npos ? what : what.substr(colon + 2);
     // A number too large for a double ("1e400") comes without its place: find it in the text.
     auto open = error.find('\''), close = error.rfind('\'');
     if (e.id == 406 && open != std::string::npos && close > open + 1) {
@@ -57,7 +56,7 @@ bool parse_json(const std::string& text, Json& out, std::string& error) {
         error = "parse error at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + error;
       }
     }
-    return false;
+    return Error(std::move(error));
   }
 }
 
@@ -95,26 +94,23 @@ public:
   ScopedResolver(const World& world, const AssetTable& assets, GameObject* scope, bool template_only)
       : m_world(world), m_assets(assets), m_scope(scope), m_template_only(template_only) {}
 
-  GameObject* resolve_object(std::string_view path, std::string& error) const override {
+  Result<GameObject*> resolve_object(std::string_view path) const override {
     if (m_scope != nullptr) {
       if (path == "." || path.empty()) return m_scope;
       if (Transform* t = m_scope->transform().find(path)) return &t->game_object();
-      if (m_template_only && (path.empty() || path.front() != '@')) {
-        error = "no object \"" + std::string(path) + "\" inside the template (templates may refer only to themselves and other templates)";
-        return nullptr;
-      }
+      if (m_template_only && (path.empty() || path.front() != '@'))
+        return Error("no object \"" + std::string(path) +
+                     "\" inside the template (templates may refer only to themselves and other templates)");
     }
-    GameObject* object = m_world.resolve_path(path);
-    if (object == nullptr) error = "no object at path \"" + std::string(path) + "\"";
-    return object;
+    if (GameObject* object = m_world.resolve_path(path)) return object;
+    return Error("no object at path \"" + std::string(path) + "\"");
   }
 
   // Only the file's own assets: those of the running scene are freed when this one goes live.
-  Asset* resolve_asset(std::string_view name, std::string& error) const override {
+  Result<Asset*> resolve_asset(std::string_view name) const override {
     auto it = m_assets.find(std::string(name));
     if (it != m_assets.end()) return it->second;
-    error = "no asset named \"" + std::string(name) + "\"";
-    return nullptr;
+    return Error("no asset named \"" + std::string(name) + "\"");
   }
 
 private:
@@ -127,14 +123,8 @@ private:
 // Plain keys of objects (name, tag, pose) hold no references.
 class NoReferences final : public RefResolver {
 public:
-  GameObject* resolve_object(std::string_view, std::string& error) const override {
-    error = "a reference is not allowed here";
-    return nullptr;
-  }
-  Asset* resolve_asset(std::string_view, std::string& error) const override {
-    error = "a reference is not allowed here";
-    return nullptr;
-  }
+  Result<GameObject*> resolve_object(std::string_view) const override { return Error("a reference is not allowed here"); }
+  Result<Asset*> resolve_asset(std::string_view) const override { return Error("a reference is not allowed here"); }
 };
 
 struct PendingFields {
@@ -148,14 +138,15 @@ struct PendingFields {
 class Builder {
 public:
   Builder(const std::filesystem::path& file, const std::filesystem::path& display, World& world,
-          std::vector<std::string>& errors)
+          std::vector<Error>& errors)
       : m_file(file), m_display(display.generic_string()), m_world(world), m_errors(errors) {}
 
   bool run() {
     std::string text;
     if (!read_text(m_file, text)) return fail("", "cannot read the file");
-    std::string parse_error;
-    if (!parse_json(text, m_root, parse_error)) return fail("", parse_error);
+    Result<Json> parsed = parse_json(text);
+    if (!parsed) return fail("", parsed.error().message);
+    m_root = std::move(parsed).value();
     try {
       build();
     } catch (const std::exception& e) {
@@ -176,7 +167,7 @@ private:
   bool fail(const std::string& path, std::string_view message) { return fail_in(m_display, path, message); }
   bool fail_in(const std::string& file, const std::string& path, std::string_view message) {
     if (m_errors.size() < k_max_errors)
-      m_errors.push_back(file + ": " + (path.empty() ? std::string("/") : path) + ": " + std::string(message));
+      m_errors.emplace_back(std::string(message), path.empty() ? std::string("/") : path, file);
     return false;
   }
 
@@ -194,8 +185,8 @@ private:
   bool read(const Json& object, std::string_view key, const std::string& path, T& out) {
     auto it = object.find(std::string(key));
     if (it == object.end()) return true;
-    std::string error;
-    if (!ValueTraits<T>::from_json(*it, out, null_resolver(), error)) return fail(key_path(path, key), error);
+    if (Status read = ValueTraits<T>::from_json(*it, out, null_resolver()); !read)
+      return fail(key_path(path, key), read.error().message);
     return true;
   }
 
@@ -271,15 +262,15 @@ private:
       std::string name = (*it)[i].get<std::string>();
       std::filesystem::path file = m_file.parent_path() / name;
       std::string text;
-      Json root;
-      std::string error;
       if (!read_text(file, text)) {
         fail(path, "cannot read \"" + name + "\"");
         continue;
       }
       m_display = (std::filesystem::path(scene_display).parent_path() / name).generic_string();
-      if (!parse_json(text, root, error)) {
-        fail("", error);
+      Result<Json> parsed = parse_json(text);
+      Json root = parsed ? std::move(parsed).value() : Json();
+      if (!parsed) {
+        fail("", parsed.error().message);
       } else if (!root.is_object()) {
         fail("", "an included file holds one JSON object");
       } else {
@@ -339,11 +330,10 @@ private:
       owned->set_name(name);
       if (!file.empty()) {
         auto loader = asset_loaders().find(class_name);
-        std::string error;
         if (loader == asset_loaders().end())
           fail(key_path(path, "file"), "class \"" + class_name + "\" is not loaded from files");
-        else if (!loader->second(m_file.parent_path() / file, *owned, error))
-          fail(key_path(path, "file"), file + ": " + error);
+        else if (Status loaded = loader->second(m_file.parent_path() / file, *owned); !loaded)
+          fail(key_path(path, "file"), file + ": " + loaded.text());
       }
       Asset& added = m_world.add_asset(std::move(owned));
       m_assets.emplace(name, &added);
@@ -542,28 +532,23 @@ private:
     for (const auto& [key, value] : p.fields->items())
       if (p.info->find_field(key) == nullptr) fail(key_path(p.path, key), "unknown field \"" + key + "\" of class " + p.info->name);
     ScopedResolver resolver(m_world, m_assets, p.scope, template_scope);
-    std::string error;
     for (const FieldInfo& f : p.info->fields) {
       auto it = p.fields->find(f.name);
       if (it == p.fields->end()) continue;
-      error.clear();
-      if (!f.assign(*p.target, *it, resolver, error)) fail(key_path(p.path, f.name), error);
+      if (Status set = f.assign(*p.target, *it, resolver); !set) fail(key_path(p.path, f.name), set.error().message);
     }
   }
 
   // Each component's class checks, named by the file its JSON lives in: a template's by the file
   // that defines it, not the scene that uses it.
   void validate() {
-    std::string error;
     std::vector<std::string> warnings;
     for (std::size_t i = 0; i < m_components.size(); ++i) {
       Component* c = m_components[i].get();
       if (c == nullptr) continue;
       const ClassInfo& info = c->class_info();
-      if (info.validate) {
-        error.clear();
-        if (!info.validate(*c, error)) fail_in(m_component_files[i], m_component_paths[i], error);
-      }
+      if (info.validate)
+        if (Status valid = info.validate(*c); !valid) fail_in(m_component_files[i], m_component_paths[i], valid.error().message);
       if (info.warn) {
         warnings.clear();
         info.warn(*c, warnings);
@@ -581,7 +566,7 @@ private:
   std::filesystem::path m_file;
   std::string m_display;
   World& m_world;
-  std::vector<std::string>& m_errors;
+  std::vector<Error>& m_errors;
   std::size_t m_errors_before = 0;
   Json m_root;
   std::list<Json> m_includes;  // pending fields point into these documents
@@ -610,28 +595,28 @@ SceneLoader::SceneLoader(std::filesystem::path directory) : m_directory(std::mov
   std::string display = (m_directory.filename() / "build.json").generic_string();
   std::string text;
   if (!read_text(list, text)) {
-    m_error = display + ": cannot read the build list";
+    m_status = Error("cannot read the build list", "", display);
     return;
   }
-  Json root;
-  std::string error;
-  if (!parse_json(text, root, error)) {
-    m_error = display + ": " + error;
+  Result<Json> parsed = parse_json(text);
+  if (!parsed) {
+    m_status = std::move(parsed.error().in(display));
     return;
   }
+  const Json& root = *parsed;
   if (!root.is_object() || !root.contains("format") || root["format"] != k_format) {
-    m_error = display + ": /format: expected format " + std::to_string(k_format);
+    m_status = Error("expected format " + std::to_string(k_format), "/format", display);
     return;
   }
   auto scenes = root.find("scenes");
   if (scenes == root.end() || !scenes->is_array() || scenes->empty()) {
-    m_error = display + ": /scenes: expected a non-empty array of scene file names";
+    m_status = Error("expected a non-empty array of scene file names", "/scenes", display);
     return;
   }
   for (std::size_t i = 0; i < scenes->size(); ++i) {
     const Json& s = (*scenes)[i];
     if (!s.is_string() || s.get<std::string>().empty()) {
-      m_error = display + ": /scenes/" + std::to_string(i) + ": expected a file name";
+      m_status = Error("expected a file name", "/scenes/" + std::to_string(i), display);
       m_files.clear();
       return;
     }
@@ -644,31 +629,28 @@ std::filesystem::path SceneLoader::scene_file(int index) const {
   return m_directory / m_files[static_cast<std::size_t>(index)];
 }
 
-bool SceneLoader::build(int index, World& world, std::string& error) {
-  if (!ok()) {
-    error = m_error;
-    return false;
-  }
-  if (index < 0 || index >= scene_count()) {
-    error = "no scene with build index " + std::to_string(index);
-    return false;
-  }
-  std::vector<std::string> errors;
+Status SceneLoader::build(int index, World& world) {
+  if (!ok()) return m_status;
+  if (index < 0 || index >= scene_count()) return Status::failure("no scene with build index " + std::to_string(index));
   auto file = m_files[static_cast<std::size_t>(index)];
-  bool ok = build_file(m_directory / file, m_directory.filename() / file, world, errors);
-  error.clear();
-  for (const auto& line : errors) {
-    if (!error.empty()) error += '\n';
-    error += line;
+  std::vector<Error> errors = build_file(m_directory / file, m_directory.filename() / file, world);
+  if (errors.empty()) return {};
+  if (errors.size() == 1) return std::move(errors.front());
+  std::string lines;
+  for (const Error& e : errors) {
+    if (!lines.empty()) lines += '\n';
+    lines += e.text();
   }
-  return ok;
+  return Status::failure(std::move(lines));
 }
 
-bool SceneLoader::build_file(const std::filesystem::path& file, const std::filesystem::path& display_name, World& world,
-                             std::vector<std::string>& errors) {
+std::vector<Error> SceneLoader::build_file(const std::filesystem::path& file, const std::filesystem::path& display_name,
+                                           World& world) {
   if (!world.staging()) world.begin_staging();
+  std::vector<Error> errors;
   Builder builder(file, display_name, world, errors);
-  return builder.run();
+  builder.run();  // fails exactly when it wrote an error
+  return errors;
 }
 
 }  // namespace hv

@@ -57,8 +57,9 @@
 
 namespace hv {
 
-/// Loads an asset's outside file (e.g. an animation controller) into an asset made by the registry.
-using AssetFileLoader = std::function<bool(const std::filesystem::path& file, Asset& asset, std::string& error)>;
+/// Loads an asset's outside file (e.g. an animation controller) into an asset made by the registry;
+/// a failure's text follows the file's name in the scene's error line.
+using AssetFileLoader = std::function<Status(const std::filesystem::path& file, Asset& asset)>;
 
 /// Registers the file loader of an asset class ("AnimatorController", "AudioClip"), at start-up;
 /// the first loader registered for a class stays.
@@ -69,25 +70,27 @@ public:
   /// Reads `directory`/build.json. Check ok() and error() before use.
   explicit SceneLoader(std::filesystem::path directory);
 
-  bool ok() const { return m_error.empty(); }
-  /// The build list's problem, one line, when !ok().
-  const std::string& error() const { return m_error; }
+  bool ok() const { return m_status.ok(); }
+  /// The build list's problem ("scenes/build.json: /scenes: ..."), ok when it has none.
+  const Status& status() const { return m_status; }
+  /// The same as one line, empty when ok().
+  std::string error() const { return m_status.text(); }
   const std::filesystem::path& directory() const { return m_directory; }
   /// File of a scene by build index (empty when out of range).
   std::filesystem::path scene_file(int index) const;
 
   int scene_count() const override { return static_cast<int>(m_files.size()); }
-  bool build(int index, World& world, std::string& error) override;
+  Status build(int index, World& world) override;
 
-  /// Builds a scene file into a world's staging area (the world must be staging).
-  /// Errors are appended to `errors`, one line each; false when there was any.
-  static bool build_file(const std::filesystem::path& file, const std::filesystem::path& display_name, World& world,
-                         std::vector<std::string>& errors);
+  /// Builds a scene file into a world's staging area (the world must be staging). The file's
+  /// errors, each with its file and JSON path (at most 200); none when it built.
+  [[nodiscard]] static std::vector<Error> build_file(const std::filesystem::path& file,
+                                                     const std::filesystem::path& display_name, World& world);
 
 private:
   std::filesystem::path m_directory;
   std::vector<std::string> m_files;
-  std::string m_error;
+  Status m_status;
 };
 
 }  // namespace hv

@@ -93,8 +93,8 @@ bool call(const Binding& b, const float* value) {
   // Numbers and bools are stored inline, so this allocates nothing for them.
   Json arg = b.arg;
   if (arg.is_null() && value != nullptr && method.arg == ArgKind::number) arg = static_cast<double>(*value);
-  if (!method.call(*component, arg.is_null() ? nullptr : &arg, error)) {
-    warn(b, error);
+  if (Status called = method.call(*component, arg.is_null() ? nullptr : &arg); !called) {
+    warn(b, called.error().message);
     return false;
   }
   return true;
@@ -111,39 +111,38 @@ Json ValueTraits<Binding>::to_json(const Binding& b) {
   return j;
 }
 
-bool ValueTraits<Binding>::from_json(const Json& j, Binding& out, const RefResolver& resolver, std::string& error) {
+Status ValueTraits<Binding>::from_json(const Json& j, Binding& out, const RefResolver& resolver) {
   if (!j.is_object())
-    return error = std::string("expected a binding {\"target\", \"component\", \"method\", \"arg\"}, got ") +
-                   std::string(detail::json_type_name(j)),
-           false;
+    return Status::failure(std::string("expected a binding {\"target\", \"component\", \"method\", \"arg\"}, got ") +
+                   std::string(detail::json_type_name(j)));
   for (const auto& [key, value] : j.items())
     if (key != "target" && key != "component" && key != "method" && key != "arg")
-      return error = "unknown key \"" + key + "\" in a binding", false;
+      return Status::failure("unknown key \"" + key + "\" in a binding");
   auto target = j.find("target");
-  if (target == j.end() || target->is_null()) return error = "target: expected an object path", false;
+  if (target == j.end() || target->is_null()) return Status::failure("target: expected an object path");
   Binding b;
-  if (!ValueTraits<Ref<GameObject>>::from_json(*target, b.target, resolver, error)) return error = "target: " + error, false;
+  if (Status read = ValueTraits<Ref<GameObject>>::from_json(*target, b.target, resolver); !read)
+    return Status::failure("target: " + read.error().message);
   auto component = j.find("component");
-  if (component == j.end() || !component->is_string()) return error = "component: expected a class name", false;
+  if (component == j.end() || !component->is_string()) return Status::failure("component: expected a class name");
   b.component = component->get<std::string>();
   auto method = j.find("method");
-  if (method == j.end() || !method->is_string()) return error = "method: expected a method name", false;
+  if (method == j.end() || !method->is_string()) return Status::failure("method: expected a method name");
   b.method = method->get<std::string>();
   if (auto arg = j.find("arg"); arg != j.end()) b.arg = *arg;
 
   std::string problem;
   if (!resolve(b, problem)) {
     const bool class_known = ClassRegistry::instance().find(b.component) != nullptr;
-    return error = (class_known ? "method: " : "component: ") + problem, false;
+    return Status::failure((class_known ? "method: " : "component: ") + problem);
   }
   if (GameObject* object = b.target.get(); object != nullptr && component_of(*object, *b.resolved_class) == nullptr)
-    return error = "component: no " + b.component + " component on \"" + object_path(*object) + "\"", false;
+    return Status::failure("component: no " + b.component + " component on \"" + object_path(*object) + "\"");
   if (!arg_fits(b.resolved_method->arg, b.arg))
-    return error = "arg: " + b.component + "." + b.method + " takes " + std::string(arg_kind_name(b.resolved_method->arg)) +
-                   ", got " + std::string(detail::json_type_name(b.arg)),
-           false;
+    return Status::failure("arg: " + b.component + "." + b.method + " takes " + std::string(arg_kind_name(b.resolved_method->arg)) +
+                   ", got " + std::string(detail::json_type_name(b.arg)));
   out = std::move(b);
-  return true;
+  return {};
 }
 
 void ValueTraits<Binding>::copy(const Binding& from, Binding& to, const RefRemap& remap) {

@@ -41,7 +41,7 @@ template <>
 struct ValueTraits<Binding> {
   static constexpr std::string_view type_name = "a binding";
   static Json to_json(const Binding& b);
-  static bool from_json(const Json& j, Binding& out, const RefResolver& resolver, std::string& error);
+  static Status from_json(const Json& j, Binding& out, const RefResolver& resolver);
   static void copy(const Binding& from, Binding& to, const RefRemap& remap);
 };
 

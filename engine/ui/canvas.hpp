@@ -66,10 +66,9 @@ public:
     d.field("sort_order", &Canvas::sort_order);
     d.field("render_mode", &Canvas::render_mode);
     d.field("billboard", &Canvas::billboard);
-    d.validate([](const Canvas& c, std::string& error) {
-      if (c.reference_resolution.x > 0.0f && c.reference_resolution.y > 0.0f) return true;
-      error = "reference_resolution must be greater than 0 on both axes";
-      return false;
+    d.validate([](const Canvas& c) {
+      if (c.reference_resolution.x > 0.0f && c.reference_resolution.y > 0.0f) return hv::Status();
+      return hv::Status::failure("reference_resolution must be greater than 0 on both axes");
     });
   }
 

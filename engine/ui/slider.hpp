@@ -47,10 +47,9 @@ public:
     d.field("fill", &Slider::fill);
     d.field("handle", &Slider::handle);
     d.method("set_value", &Slider::set_value);
-    d.validate([](const Slider& s, std::string& error) {
-      if (s.max_value >= s.min_value) return true;
-      error = "max_value must be at least min_value";
-      return false;
+    d.validate([](const Slider& s) {
+      if (s.max_value >= s.min_value) return hv::Status();
+      return hv::Status::failure("max_value must be at least min_value");
     });
   }
 

@@ -253,9 +253,8 @@ void UiSystem::run_queue() {
       log_warning("ui: a queued button event was dropped: the button was destroyed");
       continue;
     }
-    std::string why;
-    if (!check(*b, why)) {
-      log(LogLevel::warning, "ui: queued event skipped: " + why + " now", object_path(b->game_object()));
+    if (Status usable = check(*b); !usable) {
+      log(LogLevel::warning, "ui: queued event skipped: " + usable.text() + " now", object_path(b->game_object()));
       continue;
     }
     if (q.event == ButtonEvent::click) {
@@ -316,26 +315,20 @@ void UiSystem::remove_button(Button& button) {
 
 // ---- Control protocol ----
 
-bool UiSystem::check(Button& button, std::string& error) const {
-  if (!button.is_active_and_enabled()) {
-    error = "button " + object_path(button.game_object()) + " is inactive";
-    return false;
-  }
-  if (!button.interactable) {
-    error = "button " + object_path(button.game_object()) + " is not interactable";
-    return false;
-  }
-  return true;
+Status UiSystem::check(const Button& button) const {
+  if (!button.is_active_and_enabled()) return Status::failure("button " + object_path(button.game_object()) + " is inactive");
+  if (!button.interactable) return Status::failure("button " + object_path(button.game_object()) + " is not interactable");
+  return {};
 }
 
-bool UiSystem::enqueue(Button& button, ButtonEvent event, std::string& error) {
-  if (!check(button, error)) return false;
+Status UiSystem::enqueue(Button& button, ButtonEvent event) {
+  if (Status usable = check(button); !usable) return usable;
   m_queue.push_back({Ref<Button>(&button), event});
-  return true;
+  return {};
 }
 
-bool UiSystem::click(Button& button, std::string& error) { return enqueue(button, ButtonEvent::click, error); }
-bool UiSystem::press(Button& button, std::string& error) { return enqueue(button, ButtonEvent::press, error); }
-bool UiSystem::release(Button& button, std::string& error) { return enqueue(button, ButtonEvent::release, error); }
+Status UiSystem::click(Button& button) { return enqueue(button, ButtonEvent::click); }
+Status UiSystem::press(Button& button) { return enqueue(button, ButtonEvent::press); }
+Status UiSystem::release(Button& button) { return enqueue(button, ButtonEvent::release); }
 
 }  // namespace hv

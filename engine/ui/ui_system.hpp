@@ -69,11 +69,11 @@ public:
   // ---- Control protocol ----
   /// Queues a click (press, release, then click, as a tap would) for step 4 of the next frame.
   /// Refused at once with "button PATH is inactive" / "button PATH is not interactable".
-  bool click(Button& button, std::string& error);
+  Status click(Button& button);
   /// Queues a press (on_press; the button shows pressed until a release).
-  bool press(Button& button, std::string& error);
+  Status press(Button& button);
   /// Queues a release (on_release).
-  bool release(Button& button, std::string& error);
+  Status release(Button& button);
 
   /// Reports pointer presses and let-gos to `observer` (not owned; null stops).
   void set_observer(UiObserver* observer) { m_observer = observer; }
@@ -107,8 +107,8 @@ private:
   };
   static constexpr int k_pointers = 1 + Input::k_max_touches;
 
-  bool check(Button& button, std::string& error) const;
-  bool enqueue(Button& button, ButtonEvent event, std::string& error);
+  Status check(const Button& button) const;
+  Status enqueue(Button& button, ButtonEvent event);
   Graphic* topmost(Vec2 point, bool screen_point);
   Selectable* handler_at(Vec2 screen_point);
   void pointer(int index, bool down, bool held, bool up, Vec2 position);

@@ -22,7 +22,7 @@ TEST(AdsSteadyFrame, MenuFramesWithLoadedAdsAllocateNothing) {
   hopvale::GameHost host(test_support::in_memory_host());
   host.services().set_platform(hv::Platform::android);
   std::string error;
-  ASSERT_TRUE(host.start(0, error)) << error;
+  ASSERT_TRUE((error = host.start(0).text()).empty()) << error;
   host.world().step_frames(120);  // initialised, every ad loaded, banners up
   ASSERT_EQ(host.ads().network().banners().size(), 2u);
   g_allocations = 0;

@@ -23,7 +23,7 @@ protected:
     hv::set_log_to_stderr(false);
     host.services().set_platform(hv::Platform::android);
     std::string error;
-    ASSERT_TRUE(host.start(0, error)) << error;
+    ASSERT_TRUE((error = host.start(0).text()).empty()) << error;
   }
   void TearDown() override { hv::set_log_to_stderr(true); }
 

@@ -35,7 +35,7 @@ protected:
     host = std::make_unique<hopvale::GameHost>(s);
     runner = std::make_unique<hopvale::Runner>(*host);
     std::string error;
-    ASSERT_TRUE(host->start(3, error)) << error;
+    ASSERT_TRUE((error = host->start(3).text()).empty()) << error;
     step(k_loading_frames + 60);  // the loading image, and the ads' first loads
   }
   Json ask(const Json& request) { return Json::parse(runner->handle(request.dump())); }

@@ -62,10 +62,12 @@ TEST_F(Recording, EveryDeviceFeedReadsBackAsTheSameEventToTheBit) {
   {
     hopvale::GameHost host(test_support::in_memory_host());
     std::string error;
-    auto recorder = hopvale::Recorder::open(file, error);
+    auto opened_recorder = hopvale::Recorder::open(file);
+    error = opened_recorder.text();
+    auto recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
     ASSERT_TRUE(recorder) << error;
     recorder->start(host, 1, hv::Vec2(800.0f, 600.0f));
-    ASSERT_TRUE(host.start(1, error)) << error;
+    ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
     auto& input = *host.world().find_system<hv::Input>();
     // Every device kind, with values at the edges of what a float line must carry.
     auto feed_everything = [&input] {
@@ -93,11 +95,12 @@ TEST_F(Recording, EveryDeviceFeedReadsBackAsTheSameEventToTheBit) {
   ASSERT_EQ(live.events.size(), 12u);
 
   std::string error;
-  auto replay = hopvale::Replay::open(file, test_support::in_memory_host(), error);
-  ASSERT_TRUE(replay) << error;
+  auto opened = hopvale::Replay::open(file, test_support::in_memory_host());
+  ASSERT_TRUE(opened.ok()) << opened.text();
+  std::unique_ptr<hopvale::Replay> replay = std::move(opened).value();
   Captured replayed;
   replay->host().world().find_system<hv::Input>()->set_observer(&replayed);
-  ASSERT_TRUE(replay->run({}, error)) << error;
+  ASSERT_TRUE((error = replay->run({}).text()).empty()) << error;
   replay->host().world().find_system<hv::Input>()->set_observer(nullptr);
   ASSERT_EQ(replayed.events.size(), live.events.size());
   for (std::size_t i = 0; i < live.events.size(); ++i) EXPECT_TRUE(same(replayed.events[i], live.events[i])) << "event " << i;
@@ -119,14 +122,17 @@ TEST_F(Recording, TheStoreTheSessionBeganWithIsPartOfIt) {
     host.store().set_int("weird \"key\"\n", -7);
     host.store().set_float("sound_", 0.1f);
     std::string error;
-    auto recorder = hopvale::Recorder::open(file, error);
+    auto opened_recorder = hopvale::Recorder::open(file);
+    error = opened_recorder.text();
+    auto recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
     ASSERT_TRUE(recorder) << error;
     recorder->start(host, 1, hv::Vec2(1280.0f, 720.0f));
   }
   std::string error;
-  auto replay = hopvale::Replay::open(file, test_support::in_memory_host(), error);
-  ASSERT_TRUE(replay) << error;
-  ASSERT_TRUE(replay->run({}, error)) << error;
+  auto opened = hopvale::Replay::open(file, test_support::in_memory_host());
+  ASSERT_TRUE(opened.ok()) << opened.text();
+  std::unique_ptr<hopvale::Replay> replay = std::move(opened).value();
+  ASSERT_TRUE((error = replay->run({}).text()).empty()) << error;
   hv::Store& store = replay->host().store();
   EXPECT_EQ(store.get_int("level"), 3);
   EXPECT_EQ(store.get_int("weird \"key\"\n"), -7);
@@ -137,7 +143,7 @@ TEST_F(Recording, TheStoreTheSessionBeganWithIsPartOfIt) {
 TEST_F(Recording, SessionOperationsRefuseBadValues) {
   hopvale::GameHost host(test_support::in_memory_host());
   std::string error;
-  ASSERT_TRUE(host.start(1, error)) << error;
+  ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   hopvale::Runner runner(host);
   auto ask = [&](const Json& r) { return Json::parse(runner.handle(r.dump())); };
   struct Case {
@@ -179,7 +185,7 @@ TEST_F(Recording, TheAdControlClosesOrSkipsTheCardAsThePlayersClickDid) {
   settings.ads.network.init_latency = settings.ads.network.load_latency = 0.0f;
   hopvale::GameHost host(settings);
   std::string error;
-  ASSERT_TRUE(host.start(1, error)) << error;
+  ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   hopvale::Runner runner(host);
   auto ask = [&](const Json& r) { return Json::parse(runner.handle(r.dump())); };
   auto ad = host.ads().primary().create_interstitial("test-interstitial");

@@ -17,7 +17,7 @@ TEST(RunnerSteadyFrame, DebugLinesOfAFightFrameAllocateNothing) {
   hv::set_log_to_stderr(false);
   hopvale::GameHost host(test_support::in_memory_host());
   std::string error;
-  ASSERT_TRUE(host.start(1, error)) << error;
+  ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   hopvale::Runner runner(host);
   ASSERT_NE(runner.handle(R"({"op":"store_set","key":"level","type":"int","value":4})").find("true"), std::string::npos);
   ASSERT_NE(runner.handle(R"({"op":"load_scene","index":1})").find("true"), std::string::npos);

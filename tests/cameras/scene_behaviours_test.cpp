@@ -135,12 +135,12 @@ protected:
     SceneBehaviours::SetUp();
     auto controller = std::make_unique<hv::AnimatorController>();
     std::string error;
-    ASSERT_TRUE(hv::AnimatorController::from_json(
+    ASSERT_TRUE((error = hv::AnimatorController::from_json(
         hv::Json::parse(R"({"format": 1, "name": "Kitten",
           "parameters": [{"name": "Speed", "type": "float"}, {"name": "Direction", "type": "float"},
                          {"name": "Jump", "type": "trigger"}],
           "layers": [{"name": "Base", "states": [{"name": "Move", "loop": true}]}]})"),
-        *controller, error))
+        *controller).text()).empty())
         << error;
     auto& asset = static_cast<hv::AnimatorController&>(world.add_asset(std::move(controller)));
     auto& kitten = world.create_object("Kitten");

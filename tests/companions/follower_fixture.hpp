@@ -83,7 +83,7 @@ protected:
     hv::NavGeometry ground;
     ground.add_box({0.0f, -0.5f, 0.0f}, {20.0f, 0.5f, 20.0f});
     std::string error;
-    EXPECT_TRUE(nav.build(ground, hv::NavMeshSettings{}, error)) << error;
+    EXPECT_TRUE((error = nav.build(ground, hv::NavMeshSettings{}).text()).empty()) << error;
 
     auto made = std::make_unique<hv::AnimatorController>();
     made->set_name("Follower");

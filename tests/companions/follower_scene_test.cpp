@@ -49,7 +49,7 @@ protected:
           "distance_for_enemy": 9, "Phealthbar": "Bar", "Health": 40, "Maxhealth": 80, "localSpeed": 4,
           "Ray_rotater": ["Follower/Ray"]}}],
        "children": [{"name": "Canvas"}, {"name": "Ray"}]}]})";
-    return world.load_scene_now(0, error);
+    return (error = world.load_scene_now(0).text()).empty();
   }
 
   template <class F>
@@ -106,7 +106,7 @@ TEST_F(FollowerSceneFile, TheFollowControlsReachTheSwitchByName) {
     const hv::MethodInfo* with_player = follower->class_info().find_method("with_player");
     ASSERT_NE(with_player, nullptr);
     const hv::Json off = false;
-    ASSERT_TRUE(with_player->call(*follower, &off, error)) << error;
+    ASSERT_TRUE((error = with_player->call(*follower, &off).text()).empty()) << error;
     EXPECT_EQ(follower->class_info().find_field("IsWith_Player")->get(*follower), hv::Json(false));
   }
 }

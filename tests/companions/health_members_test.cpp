@@ -31,7 +31,7 @@ protected:
 
   bool load(const std::string& objects, std::string& error) {
     std::ofstream(dir / "followers.json") << R"({"format": 1, "name": "followers", "objects": [)" << objects << "]}";
-    return world.load_scene_now(0, error);
+    return (error = world.load_scene_now(0).text()).empty();
   }
 
   test_support::TempDir dir;

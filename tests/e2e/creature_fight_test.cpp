@@ -45,7 +45,7 @@ protected:
 
   void start(int scene) {
     std::string error;
-    ASSERT_TRUE(host.start(scene, error)) << error;
+    ASSERT_TRUE((error = host.start(scene).text()).empty()) << error;
   }
 
   Json ask(const Json& request) { return Json::parse(runner.handle(request.dump())); }

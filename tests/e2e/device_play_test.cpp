@@ -37,7 +37,7 @@ protected:
     // Level 0 is behind this player; the menu takes it into level 1.
     keys::write(host.store(), keys::level, 1);
     std::string error;
-    ASSERT_TRUE(host.start(0, error)) << error;
+    ASSERT_TRUE((error = host.start(0).text()).empty()) << error;
   }
   void TearDown() override { hv::set_log_to_stderr(true); }
 

@@ -32,7 +32,7 @@ protected:
 
   void start_menu() {
     std::string error;
-    ASSERT_TRUE(host.start(0, error)) << error;
+    ASSERT_TRUE((error = host.start(0).text()).empty()) << error;
   }
 
   Json ask(const Json& request) { return Json::parse(runner.handle(request.dump())); }

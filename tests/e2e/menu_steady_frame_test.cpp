@@ -41,7 +41,7 @@ TEST(MenuSteadyFrame, LoadingScreensAndTheShopAllocateNothing) {
   hopvale::GameHost host(settings);
   hopvale::Runner runner(host);
   std::string error;
-  ASSERT_TRUE(host.start(0, error)) << error;
+  ASSERT_TRUE((error = host.start(0).text()).empty()) << error;
   // The ads have their own budget; this is about the menu's frames.
   if (hv::GameObject* ads = host.world().find("AdsManager")) host.world().destroy(*ads);
 

@@ -56,7 +56,7 @@ protected:
   void start_at(int level) {
     host.store().set_int("level", level);
     std::string error;
-    ASSERT_TRUE(host.start(1, error)) << error;
+    ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
     bot.forget_scene();
     ASSERT_FALSE(bot.path_of_class("Levels_Rabit").empty()) << "scene 1 has no level script";
     bot.step(2);  // reads and closes the opening objective message

@@ -25,7 +25,7 @@ protected:
   void SetUp() override {
     hv::set_log_to_stderr(false);
     std::string error;
-    ASSERT_TRUE(host.start(1, error)) << error;
+    ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
     // The level opens on its objective message; the player closes it to reach the play view.
     ask({{"op", "step"}, {"frames", 2}});
     ASSERT_TRUE(ok(ask({{"op", "click"}, {"path", "Canvas/Screen5_Message/CloseButton"}})));

@@ -223,9 +223,10 @@ TEST_P(RecordReplay, AWindowedSessionWithRealEventsReplaysHeadlessToTheSameState
   EXPECT_GT(std::abs(rabbit[0].get<double>()) + std::abs(rabbit[2].get<double>()), 0.5) << "the keys and the stick never moved the rabbit";
   play.reset();  // the recording is closed with the window
 
-  std::unique_ptr<hopvale::Replay> replay = hopvale::Replay::open(file, base(), error);
-  ASSERT_TRUE(replay) << error;
-  ASSERT_TRUE(replay->run({}, error)) << error;
+  auto opened = hopvale::Replay::open(file, base());
+  ASSERT_TRUE(opened.ok()) << opened.text();
+  std::unique_ptr<hopvale::Replay> replay = std::move(opened).value();
+  ASSERT_TRUE((error = replay->run({}).text()).empty()) << error;
   const Json replayed = end_state(replay->runner());
   EXPECT_EQ(replayed, recorded) << "recorded: " << recorded.dump() << "\nreplayed: " << replayed.dump();
   EXPECT_EQ(replay->host().world().time().frame_count(), static_cast<std::uint64_t>(n));

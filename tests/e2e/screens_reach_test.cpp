@@ -26,7 +26,7 @@ protected:
 
   void start(int scene) {
     std::string error;
-    ASSERT_TRUE(host.start(scene, error)) << error;
+    ASSERT_TRUE((error = host.start(scene).text()).empty()) << error;
   }
   Json ask(const Json& request) { return Json::parse(runner.handle(request.dump())); }
   void step(int frames = 1) { ASSERT_TRUE(ask({{"op", "step"}, {"frames", frames}})["ok"].get<bool>()); }

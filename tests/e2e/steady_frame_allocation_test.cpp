@@ -38,7 +38,7 @@ TEST(SteadyFrame, GameplaySceneFramesAllocateNothing) {
   settings.data_dir = data.path();
   hopvale::GameHost host(settings);
   std::string error;
-  ASSERT_TRUE(host.start(1, error)) << error;
+  ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   auto& probe = host.world().create_object("Probe").add_component<MallocProbe>();
   // Warm-up: starts, first commits, buffers reach their size, and the ads object's first loads land
   // (its network answers after 0.25 s and 0.5 s).
@@ -66,10 +66,12 @@ TEST(SteadyFrame, RecordedGameplayFramesAllocateNothing) {
   settings.in_memory_store = true;
   hopvale::GameHost host(settings);
   std::string error;
-  std::unique_ptr<hopvale::Recorder> recorder = hopvale::Recorder::open(data / "session.jsonl", error);
+  auto opened_recorder = hopvale::Recorder::open(data / "session.jsonl");
+  error = opened_recorder.text();
+  std::unique_ptr<hopvale::Recorder> recorder = opened_recorder ? std::move(opened_recorder).value() : nullptr;
   ASSERT_TRUE(recorder) << error;
   recorder->start(host, 1, hv::Vec2(1280.0f, 720.0f));
-  ASSERT_TRUE(host.start(1, error)) << error;
+  ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   auto* input = host.world().find_system<hv::Input>();
   ASSERT_NE(input, nullptr);
   input->set_observer(recorder.get());
@@ -112,12 +114,12 @@ TEST_P(SteadyLevel, WalkingBitingAndFightingFramesAllocateNothing) {
   hopvale::GameHost host(settings);
   host.store().set_int("level", GetParam());
   std::string error;
-  ASSERT_TRUE(host.start(1, error)) << error;
+  ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   hv::World& world = host.world();
   world.step_frames(2);
   hv::GameObject* close = world.resolve_path("Canvas/Screen5_Message/CloseButton");
   if (close != nullptr && close->active_in_hierarchy()) {
-    ASSERT_TRUE(world.find_system<hv::UiSystem>()->click(*close->get_component<hv::Button>(), error)) << error;
+    ASSERT_TRUE((error = world.find_system<hv::UiSystem>()->click(*close->get_component<hv::Button>()).text()).empty()) << error;
   }
   hv::Input& input = *world.find_system<hv::Input>();
   int frame = 0;

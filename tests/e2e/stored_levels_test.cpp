@@ -30,7 +30,7 @@ TEST(StoredLevels, EveryStoredLevelLoadsAndPlaysTwoSecondsWithoutAnError) {
     hopvale::GameHost host(settings());
     host.store().set_int("level", level);
     std::string error;
-    ASSERT_TRUE(host.start(1, error)) << error;
+    ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
     host.world().step_frames(120);
     EXPECT_EQ(log.count(hv::LogLevel::error), 0u) << errors_of(log);
 

@@ -33,7 +33,7 @@ std::vector<json> answers(const test_support::ProcessResult& r) {
 void expect_picture(const std::filesystem::path& file, int width, int height) {
   hv::Pixels p;
   std::string error;
-  ASSERT_TRUE(hv::read_image(file, p, error)) << error;
+  ASSERT_TRUE((error = hv::read_image(file, p).text()).empty()) << error;
   EXPECT_EQ(p.width, width);
   EXPECT_EQ(p.height, height);
   std::map<std::uint32_t, int> colours;
@@ -85,7 +85,7 @@ TEST(WindowBinary, TheSaveNoticeShowsWhileSavingFails) {
     EXPECT_EQ(r.status, 0) << r.err;
     hv::Pixels p;
     std::string error;
-    EXPECT_TRUE(hv::read_image(file, p, error)) << error;
+    EXPECT_TRUE((error = hv::read_image(file, p).text()).empty()) << error;
     int red = 0;
     // The notice is 198 x 29 pixels at the top centre of a 640 x 360 frame; this row runs under its text.
     const int y = 37;

@@ -60,9 +60,9 @@ protected:
     REQUIRE_GPU();
     host = std::make_unique<hopvale::GameHost>(test_support::in_memory_host());
     ASSERT_TRUE(host->ok()) << host->error();
-    std::string error;
-    renderer = hv::Renderer::create(host->world(), k_width, k_height, error);
-    ASSERT_NE(renderer, nullptr) << error;
+    auto made = hv::Renderer::create(host->world(), k_width, k_height);
+    ASSERT_TRUE(made.ok()) << made.text();
+    renderer = std::move(made).value();
   }
   void TearDown() override {
     if (host) host->world().unload_all();
@@ -73,7 +73,7 @@ protected:
   hv::World& world() { return host->world(); }
   void start(int scene) {
     std::string error;
-    ASSERT_TRUE(host->start(scene, error)) << error;
+    ASSERT_TRUE((error = host->start(scene).text()).empty()) << error;
   }
   hv::GameObject& object(std::string_view path) {
     hv::GameObject* o = world().resolve_path(path);
@@ -92,7 +92,7 @@ protected:
     auto* button = object(path).get_component<hv::Button>();
     ASSERT_NE(button, nullptr) << path << " has no Button";
     std::string error;
-    ASSERT_TRUE(world().find_system<hv::UiSystem>()->click(*button, error)) << error;
+    ASSERT_TRUE((error = world().find_system<hv::UiSystem>()->click(*button).text()).empty()) << error;
   }
   /// Calls a described method by class and name, as a scene's binding would.
   void call(std::string_view path, std::string_view class_name, std::string_view method, const hv::Json& arg) {
@@ -101,7 +101,7 @@ protected:
     const hv::MethodInfo* m = c->class_info().find_method(method);
     ASSERT_NE(m, nullptr) << class_name << " has no method " << method;
     std::string error;
-    ASSERT_TRUE(m->call(*c, &arg, error)) << error;
+    ASSERT_TRUE((error = m->call(*c, &arg).text()).empty()) << error;
   }
 
   hv::Pixels shot(const std::string& name) {
@@ -110,7 +110,7 @@ protected:
     if (const char* dir = std::getenv("HOPVALE_TEST_SHOTS"); dir != nullptr && *dir != '\0') {
       std::string error;
       std::filesystem::create_directories(dir);
-      hv::write_png(std::filesystem::path(dir) / ("window_" + name + ".png"), p, error);
+      error = hv::write_png(std::filesystem::path(dir) / ("window_" + name + ".png"), p).text();
     }
     return p;
   }

@@ -69,7 +69,7 @@ protected:
     hv::NavGeometry flat;
     flat.add_box({0.0f, -0.5f, 0.0f}, {20.0f, 0.5f, 20.0f});
     std::string error;
-    ASSERT_TRUE(nav.build(flat, hv::NavMeshSettings{}, error)) << error;
+    ASSERT_TRUE((error = nav.build(flat, hv::NavMeshSettings{}).text()).empty()) << error;
     world.step(0.02f);  // the screens start (on the objective message)
   }
 
@@ -119,7 +119,7 @@ protected:
         {"name", "Fighter"},
         {"parameters", {{{"name", "walk"}, {"type", "bool"}}, {{"name", "attack"}, {"type", "bool"}}}},
         {"layers", {{{"name", "Base"}, {"states", {{{"name", "Idle"}}}}}}}};
-    EXPECT_TRUE(hv::AnimatorController::from_json(file, *made, error)) << error;
+    EXPECT_TRUE((error = hv::AnimatorController::from_json(file, *made).text()).empty()) << error;
     made->set_name("Fighter");
     return static_cast<hv::AnimatorController&>(world.add_asset(std::move(made)));
   }

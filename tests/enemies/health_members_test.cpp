@@ -39,7 +39,7 @@ protected:
         {"name", "Ant"},
         {"parameters", {{{"name", "walk"}, {"type", "bool"}, {"default", true}}, {{"name", "attack"}, {"type", "bool"}}}},
         {"layers", {{{"name", "Base"}, {"states", {{{"name", "Idle"}}}}}}}};
-    EXPECT_TRUE(hv::AnimatorController::from_json(file, *made, error)) << error;
+    EXPECT_TRUE((error = hv::AnimatorController::from_json(file, *made).text()).empty()) << error;
     return static_cast<hv::AnimatorController&>(world.add_asset(std::move(made)));
   }
 
@@ -130,7 +130,7 @@ TEST_F(EnemyMembers, ScenesWithAMaximumTheDamageRuleCannotUseAreRefused) {
     {"name": "Spider", "components": [{"class": "Enemy"}]}]})";
   world.set_scene_source(std::make_unique<hv::SceneLoader>(dir.path()));
   std::string error;
-  ASSERT_FALSE(world.load_scene_now(0, error));
+  ASSERT_FALSE((error = world.load_scene_now(0).text()).empty());
   // One line per refused component, naming it; the spider keeps its constructed 100.
   for (const char* line : {"/objects/0/components/0: max_health must be positive",
                            "/objects/1/components/0: max_health must be positive",

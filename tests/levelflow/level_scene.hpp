@@ -320,12 +320,12 @@ class LevelSceneSource final : public hv::SceneSource {
 public:
   LevelSceneSource(LevelScene& scene, SetUpRecord& record) : m_scene(scene), m_record(record) {}
   int scene_count() const override { return 2; }
-  bool build(int index, hv::World& world, std::string&) override {
+  hv::Status build(int index, hv::World& world) override {
     built.push_back(index);
     m_record = SetUpRecord{};
     if (index == 1) build_level_scene(world, m_scene, &m_record);
     else world.create_object("Menu");
-    return true;
+    return {};
   }
   std::vector<int> built;
 
@@ -354,7 +354,7 @@ protected:
   void play(int level) {
     keys::write(world.store(), keys::level, level);
     std::string error;
-    ASSERT_TRUE(world.load_scene_now(1, error)) << error;
+    ASSERT_TRUE((error = world.load_scene_now(1).text()).empty()) << error;
     frames(1);
     ASSERT_TRUE(record.taken);
   }

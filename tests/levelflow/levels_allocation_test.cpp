@@ -37,7 +37,7 @@ TEST(LevelScriptFrames, WaitingStepsAllocateNothing) {
     world.set_scene_source(std::make_unique<level_test::LevelSceneSource>(scene, record));
     keys::write(world.store(), keys::level, c.level);
     std::string error;
-    ASSERT_TRUE(world.load_scene_now(1, error)) << error;
+    ASSERT_TRUE((error = world.load_scene_now(1).text()).empty()) << error;
     world.step_frames(2);
     if (c.level == 3) {  // bring the king home: the feeding check runs from then on
       scene["Rabbit"].transform().set_position(level_test::spot::king);

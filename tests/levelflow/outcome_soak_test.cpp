@@ -108,7 +108,7 @@ TEST_P(OutcomeSoak, EveryReplayEndsInExactlyOneOutcomeAndEachClearPaysOneHundred
   const int level = GetParam();
   host.store().set_int("level", level);
   std::string error;
-  ASSERT_TRUE(host.start(1, error)) << error;
+  ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   std::mt19937 rng(static_cast<unsigned>(level) * 7919u);
   int wins = 0, losses = 0;
   long long frames_played = 0;

@@ -209,10 +209,10 @@ TEST_F(ScreensScene, CoinsTextFollowsTheStoreEveryFrame) {
 class CountingSource final : public hv::SceneSource {
 public:
   int scene_count() const override { return 2; }
-  bool build(int index, hv::World& world, std::string&) override {
+  hv::Status build(int index, hv::World& world) override {
     built.push_back(index);
     world.create_object("Scene" + std::to_string(index));
-    return true;
+    return {};
   }
   std::vector<int> built;
 };

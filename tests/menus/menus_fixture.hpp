@@ -23,9 +23,9 @@ namespace menus_test {
 class EmptyScenes final : public hv::SceneSource {
 public:
   int scene_count() const override { return 5; }
-  bool build(int index, hv::World& world, std::string&) override {
+  hv::Status build(int index, hv::World& world) override {
     world.create_object("Scene" + std::to_string(index));
-    return true;
+    return {};
   }
 };
 

@@ -59,10 +59,9 @@ protected:
   static void set_countdown_text(Selection_script& s, hv::Text* text) {
     const hv::FieldInfo* field = s.class_info().find_field("countdown_text");
     ASSERT_NE(field, nullptr);
-    std::string error;
-    ASSERT_TRUE(field->assign(s, hv::Json{{"ref", hv::object_path(text->game_object())}, {"component", "Text"}},
-                              hv::WorldRefResolver(s.world()), error))
-        << error;
+    hv::Status assigned = field->assign(s, hv::Json{{"ref", hv::object_path(text->game_object())}, {"component", "Text"}},
+                                        hv::WorldRefResolver(s.world()));
+    ASSERT_TRUE(assigned.ok()) << assigned.text();
   }
 
   void show_character(int index) {

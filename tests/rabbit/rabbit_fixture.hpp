@@ -143,8 +143,7 @@ protected:
     if (auto* existing = world.find_asset<hv::AnimatorController>("PlayerRabbit")) return *existing;
     auto made = std::make_unique<hv::AnimatorController>();
     std::string error;
-    EXPECT_TRUE(hv::load_animator_controller(source_dir() / "scenes/controllers/player_rabbit.controller.json", *made,
-                                             error))
+    EXPECT_TRUE((error = hv::load_animator_controller(source_dir() / "scenes/controllers/player_rabbit.controller.json", *made).text()).empty())
         << error;
     made->set_name("PlayerRabbit");
     return static_cast<hv::AnimatorController&>(world.add_asset(std::move(made)));

@@ -24,7 +24,9 @@ inline hv::Window* gpu(std::string* why = nullptr) {
     settings.height = 64;
     settings.vsync = false;
     settings.allow_offscreen = true;
-    auto w = hv::Window::open(settings, error);
+    auto opened = hv::Window::open(settings);
+    error = opened.text();
+    std::unique_ptr<hv::Window> w = opened ? std::move(opened).value() : nullptr;
     if (!w)
       std::fprintf(stderr,
                    "\n*** NO OPENGL: %s\n*** Drawing tests cannot run here. Install the packages of scripts/install-deps.sh "

@@ -124,8 +124,9 @@ bool UiPass::init(const RendererSettings& settings, std::string& error) {
   const std::uint8_t white[4] = {255, 255, 255, 255};
   m_white = gl::make_rgba_texture(1, 1, white, false, false);
 
-  std::string font_error;
-  m_font = Font::load(settings.font, font_error);
+  Result<std::unique_ptr<Font>> loaded_font = Font::load(settings.font);
+  std::string font_error = loaded_font.text();
+  if (loaded_font) m_font = std::move(loaded_font).value();
   if (m_font) {
     m_atlas = gl::make_texture();
     glBindTexture(GL_TEXTURE_2D, m_atlas.id());

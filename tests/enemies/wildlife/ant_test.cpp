@@ -35,7 +35,7 @@ protected:
                      {"layers", hv::Json::array({{{"name", "Base"}, {"states", hv::Json::array({{{"name", "Idle"}}})}}})}};
     auto controller = std::make_unique<hv::AnimatorController>();
     std::string error;
-    ASSERT_TRUE(hv::AnimatorController::from_json(file, *controller, error)) << error;
+    ASSERT_TRUE((error = hv::AnimatorController::from_json(file, *controller).text()).empty()) << error;
     auto& asset = static_cast<hv::AnimatorController&>(world.add_asset(std::move(controller)));
     for (const char* name : {"AntRed", "AntBlack"}) {
       auto m = std::make_unique<hv::Material>();

@@ -44,7 +44,7 @@ protected:
       {"name": "Trail", "children": [{"name": "P0", "position": [0, 0, 6]}, {"name": "P1", "position": [6, 0, 6]}]},
       {"name": "Herd", "children": [)" + animals + "]}]}");
     world.set_scene_source(std::make_unique<hv::SceneLoader>(dir.path()));
-    return world.load_scene_now(0, error);
+    return (error = world.load_scene_now(0).text()).empty();
   }
 
   static std::string patroller(const std::string& name, const std::string& cls, const std::string& fields) {

@@ -46,7 +46,7 @@ protected:
   void SetUp() override {
     hv::set_log_to_stderr(false);
     std::string error;
-    ASSERT_TRUE(host.start(1, error)) << error;
+    ASSERT_TRUE((error = host.start(1).text()).empty()) << error;
   }
   void TearDown() override { hv::set_log_to_stderr(true); }
 

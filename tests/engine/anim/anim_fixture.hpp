@@ -33,7 +33,7 @@ protected:
   hv::AnimatorController& controller(std::string_view text) {
     auto made = std::make_unique<hv::AnimatorController>();
     std::string error;
-    bool ok = hv::AnimatorController::from_json(hv::Json::parse(text), *made, error);
+    bool ok = (error = hv::AnimatorController::from_json(hv::Json::parse(text), *made).text()).empty();
     EXPECT_TRUE(ok) << error;
     return static_cast<hv::AnimatorController&>(world.add_asset(std::move(made)));
   }

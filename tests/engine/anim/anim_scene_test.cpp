@@ -20,7 +20,7 @@ protected:
     test_support::write_file(dir / "scenes/build.json", R"({"format": 1, "scenes": ["scene.json"]})");
     test_support::write_file(dir / "scenes/scene.json", scene);
     world.set_scene_source(std::make_unique<hv::SceneLoader>(dir.path() / "scenes"));
-    return world.load_scene_now(0, error);
+    return (error = world.load_scene_now(0).text()).empty();
   }
 
   test_support::TempDir dir;

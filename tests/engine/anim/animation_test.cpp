@@ -198,11 +198,11 @@ TEST(AnimationClipsField, ReadsClipsAsScenesWriteThemAndRefusesBadOnes) {
   hv::WorldRefResolver resolver(world);
   std::string error;
 
-  ASSERT_TRUE(clips->assign(player,
-                            hv::Json::parse(R"([{"name": "idle"},
+  hv::Status assigned = clips->assign(player,
+                                      hv::Json::parse(R"([{"name": "idle"},
                                 {"name": "die", "length": 1.5, "layer": 3, "wrap": "ClampForever", "speed": 0.5}])"),
-                            resolver, error))
-      << error;
+                                      resolver);
+  ASSERT_TRUE(assigned.ok()) << assigned.text();
   ASSERT_EQ(player.clips.size(), 2u);
   EXPECT_EQ(player.clips[0].length, 1.0f);
   EXPECT_EQ(player.clips[0].wrap, hv::AnimationWrap::default_mode);
@@ -225,7 +225,7 @@ TEST(AnimationClipsField, ReadsClipsAsScenesWriteThemAndRefusesBadOnes) {
       {R"(["idle"])", "[0]: expected a clip object"},
   };
   for (const Case& c : bad) {
-    EXPECT_FALSE(clips->assign(player, hv::Json::parse(c.json), resolver, error)) << c.json;
+    EXPECT_FALSE((error = clips->assign(player, hv::Json::parse(c.json), resolver).text()).empty()) << c.json;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error;
   }
   EXPECT_EQ(player.clips.size(), 2u) << "a refused value leaves the field as it was";

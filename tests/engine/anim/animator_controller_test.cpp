@@ -18,7 +18,7 @@ protected:
     AnimTest::SetUp();
     auto made = std::make_unique<hv::AnimatorController>();
     std::string error;
-    ASSERT_TRUE(hv::load_animator_controller(source_dir() / "scenes/controllers/rabbit.controller.json", *made, error))
+    ASSERT_TRUE((error = hv::load_animator_controller(source_dir() / "scenes/controllers/rabbit.controller.json", *made).text()).empty())
         << error;
     rabbit = &static_cast<hv::AnimatorController&>(world.add_asset(std::move(made)));
     auto& object = world.create_object("Rabbit");
@@ -147,11 +147,11 @@ TEST(AnimatorControllerParse, RejectsBadDocumentsNamingTheJsonPath) {
   };
   hv::AnimatorController accepted;
   std::string error;
-  ASSERT_TRUE(hv::AnimatorController::from_json(valid, accepted, error)) << error;
+  ASSERT_TRUE((error = hv::AnimatorController::from_json(valid, accepted).text()).empty()) << error;
   for (const Case& c : cases) {
     hv::Json broken = valid.patch(hv::Json::parse(c.patch));
     hv::AnimatorController controller;
-    EXPECT_FALSE(hv::AnimatorController::from_json(broken, controller, error)) << c.patch;
+    EXPECT_FALSE((error = hv::AnimatorController::from_json(broken, controller).text()).empty()) << c.patch;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
     EXPECT_TRUE(controller.layers.empty()) << "a refused document leaves nothing half-read";
   }
@@ -162,9 +162,9 @@ TEST(AnimatorControllerFile, NamesAMissingFileAndBrokenJson) {
   test_support::write_file(dir / "broken.controller.json", R"({"format": 1, "layers": [)");
   hv::AnimatorController controller;
   std::string error;
-  EXPECT_FALSE(hv::load_animator_controller(dir / "missing.controller.json", controller, error));
+  EXPECT_FALSE((error = hv::load_animator_controller(dir / "missing.controller.json", controller).text()).empty());
   EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
-  EXPECT_FALSE(hv::load_animator_controller(dir / "broken.controller.json", controller, error));
+  EXPECT_FALSE((error = hv::load_animator_controller(dir / "broken.controller.json", controller).text()).empty());
   EXPECT_NE(error.find("invalid JSON"), std::string::npos) << error;
 }
 

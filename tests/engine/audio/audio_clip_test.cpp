@@ -120,7 +120,7 @@ TEST(Wav, RoundTripsMonoAndStereoAtEightAndSixteenBits) {
     const auto& frames = c.channels == 1 ? mono : stereo;
     hv::AudioClip clip;
     std::string error;
-    ASSERT_TRUE(hv::parse_wav(wav(header, frames), clip, error)) << error;
+    ASSERT_TRUE((error = hv::parse_wav(wav(header, frames), clip).text()).empty()) << error;
     EXPECT_EQ(clip.sample_rate(), 11025);
     ASSERT_EQ(clip.sample_count(), frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -138,9 +138,9 @@ TEST(Wav, LoadsFromAFile) {
   test_support::write_file(dir / "sounds/bite.wav", std::string(bytes.begin(), bytes.end()));
   hv::AudioClip clip;
   std::string error;
-  ASSERT_TRUE(hv::load_wav(dir / "sounds/bite.wav", clip, error)) << error;
+  ASSERT_TRUE((error = hv::load_wav(dir / "sounds/bite.wav", clip).text()).empty()) << error;
   EXPECT_EQ(clip.sample_count(), 2u);
-  EXPECT_FALSE(hv::load_wav(dir / "sounds/missing.wav", clip, error));
+  EXPECT_FALSE((error = hv::load_wav(dir / "sounds/missing.wav", clip).text()).empty());
   EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
 
@@ -198,7 +198,7 @@ TEST(Wav, RefusesMalformedFilesSayingWhatAndWhere) {
   for (const Case& c : cases) {
     hv::AudioClip clip;
     std::string error;
-    EXPECT_FALSE(hv::parse_wav(c.bytes, clip, error)) << c.name;
+    EXPECT_FALSE((error = hv::parse_wav(c.bytes, clip).text()).empty()) << c.name;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
   }
 }

@@ -27,7 +27,7 @@ protected:
           "fields": {"clip": "tune", "loop": true, "volume": 0.5}}]},
         {"name": "menuctrl", "components": [{"class": "AudioSource", "fields": {"play_on_awake": false}}]}]})");
     world.set_scene_source(std::make_unique<hv::SceneLoader>(dir.path() / "scenes"));
-    return world.load_scene_now(0, error);
+    return (error = world.load_scene_now(0).text()).empty();
   }
 
   // Half a second of a 16-bit mono square wave at 8 kHz.

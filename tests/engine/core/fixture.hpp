@@ -150,9 +150,11 @@ public:
   std::vector<Builder> builders;
 
   int scene_count() const override { return static_cast<int>(builders.size()); }
-  bool build(int index, hv::World& world, std::string& error) override {
+  hv::Status build(int index, hv::World& world) override {
     world.set_staged_name("scene" + std::to_string(index));
-    return builders[static_cast<std::size_t>(index)](world, error);
+    std::string error;
+    if (builders[static_cast<std::size_t>(index)](world, error)) return {};
+    return hv::Status::failure(std::move(error));
   }
 };
 

@@ -37,7 +37,7 @@ protected:
         },
     });
     std::string error;
-    ASSERT_TRUE(world.load_scene_now(0, error)) << error;
+    ASSERT_TRUE((error = world.load_scene_now(0).text()).empty()) << error;
     world.step();
     old = world.find("Old")->get_component<Recorder>();
     keeper = world.find("Keeper")->get_component<Recorder>();
@@ -136,9 +136,9 @@ TEST_F(SceneLoad, AFailingBuildLeavesTheRunningSceneUntouched) {
   EXPECT_EQ(calls("update"), (Entries{"Old", "OldChild", "Keeper"}));
 
   std::string error;
-  EXPECT_FALSE(world.load_scene_now(2, error));
+  EXPECT_FALSE((error = world.load_scene_now(2).text()).empty());
   EXPECT_NE(error.find("Broken"), std::string::npos);
-  EXPECT_FALSE(world.load_scene_now(9, error));
+  EXPECT_FALSE((error = world.load_scene_now(9).text()).empty());
   world.load_scene(-1);
   EXPECT_TRUE(cap.contains(hv::LogLevel::error, "-1"));
   world.step();
@@ -175,12 +175,12 @@ TEST_F(SceneLoad, ASingletonThatKeepsItselfAcrossLoadsRemovesItsDuplicates) {
     return true;
   };
   std::string error;
-  ASSERT_TRUE(world.load_scene_now(1, error));
+  ASSERT_TRUE((error = world.load_scene_now(1).text()).empty());
   world.step();
   ASSERT_FALSE(instance.is_null());
   hv::Ref<hv::GameObject> first = instance->game_object();
   journal().clear();
-  ASSERT_TRUE(world.load_scene_now(1, error));
+  ASSERT_TRUE((error = world.load_scene_now(1).text()).empty());
   EXPECT_EQ(instance->game_object().persistent(), true);
   EXPECT_EQ(first.get(), &instance->game_object());
   EXPECT_EQ(journal(),

@@ -274,7 +274,7 @@ TEST(NavAgentCrowd, GrowsPastItsCapacityAndKeepsEveryAgentWalking) {
   World world;
   NavSystem nav(world, NavSystemSettings{4, 2.0f});
   std::string error;
-  ASSERT_TRUE(nav.build(test::ground_with_box(), {}, error)) << error;
+  ASSERT_TRUE((error = nav.build(test::ground_with_box(), {}).text()).empty()) << error;
   std::vector<NavMeshAgent*> agents;
   for (int i = 0; i < 10; ++i) {
     GameObject& go = world.create_object("Agent");
@@ -323,7 +323,7 @@ TEST(NavAgentSystem, AgentsWaitForAMeshAndWarnOnceWhenThereIsNone) {
   EXPECT_TRUE(log.contains("has no navigation mesh"));
 
   std::string error;
-  ASSERT_TRUE(nav.build(test::ground_with_box(), {}, error)) << error;
+  ASSERT_TRUE((error = nav.build(test::ground_with_box(), {}).text()).empty()) << error;
   EXPECT_TRUE(agent.is_on_navmesh());
   EXPECT_TRUE(agent.has_path());
   for (int i = 0; i < 600; ++i) {
@@ -337,7 +337,7 @@ TEST(NavAgentSystem, SystemGoingFirstLeavesAgentsOffTheMesh) {
   World world;
   auto nav = std::make_unique<NavSystem>(world);
   std::string error;
-  ASSERT_TRUE(nav->build(test::ground_with_box(), {}, error));
+  ASSERT_TRUE((error = nav->build(test::ground_with_box(), {}).text()).empty());
   GameObject& go = world.create_object("Orphan");
   go.transform().set_position({-10, 0, 8});
   NavMeshAgent& agent = go.add_component<NavMeshAgent>();

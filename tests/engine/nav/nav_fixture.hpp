@@ -32,8 +32,8 @@ inline NavGeometry ground_with_box(Vec3 box_center = {0.0f, 1.0f, 0.0f}) {
 
 inline std::unique_ptr<NavMesh> build_or_fail(const NavGeometry& geometry, const NavMeshSettings& settings = {}) {
   NavMeshResult result = NavMesh::build(geometry, settings);
-  EXPECT_TRUE(result) << result.error;
-  return std::move(result.mesh);
+  EXPECT_TRUE(result) << result.text();
+  return result ? std::move(result).value() : nullptr;
 }
 
 /// Whether a point at ground level lies inside the box grown by `margin`.
@@ -50,7 +50,7 @@ struct NavWorld {
 
   NavWorld() {
     std::string error;
-    EXPECT_TRUE(nav.build(ground_with_box(), NavMeshSettings{}, error)) << error;
+    EXPECT_TRUE((error = nav.build(ground_with_box(), NavMeshSettings{}).text()).empty()) << error;
   }
 
   NavMeshAgent& agent_at(Vec3 position, std::string_view name = "Walker") {

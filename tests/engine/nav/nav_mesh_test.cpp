@@ -122,21 +122,21 @@ TEST(NavMeshBuild, RefusesBadSettingsAndGeometryWithAMessage) {
   for (const Case& c : cases) {
     NavMeshResult r = NavMesh::build(ground_with_box(), c.settings);
     EXPECT_FALSE(r) << c.what;
-    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.what << ": " << r.error;
+    EXPECT_NE(r.text().find(c.message), std::string::npos) << c.what << ": " << r.text();
   }
 
   NavGeometry empty;
-  EXPECT_NE(NavMesh::build(empty, {}).error.find("no geometry"), std::string::npos);
+  EXPECT_NE(NavMesh::build(empty, {}).text().find("no geometry"), std::string::npos);
   NavGeometry bad = ground_with_box();
   bad.indices.push_back(999);
   bad.indices.push_back(0);
   bad.indices.push_back(1);
-  EXPECT_NE(NavMesh::build(bad, {}).error.find("out of range"), std::string::npos);
+  EXPECT_NE(NavMesh::build(bad, {}).text().find("out of range"), std::string::npos);
   NavMeshSettings one_tile;
   one_tile.cell_size = 0.05f;
   NavGeometry huge;
   huge.add_box({0, -0.5f, 0}, {100, 0.5f, 100});
-  EXPECT_NE(NavMesh::build(huge, one_tile).error.find("tile_size"), std::string::npos);
+  EXPECT_NE(NavMesh::build(huge, one_tile).text().find("tile_size"), std::string::npos);
 }
 
 TEST(NavGeometryHash, IgnoresFloatNoiseAndVertexSharingButNotMovesOrSolidity) {
@@ -184,17 +184,17 @@ TEST(NavMeshFile, LoadGivesTheMeshTheBuildGave) {
   test::TempDir dir;
   const auto file = dir.path() / "level.navmesh";
   std::string error;
-  ASSERT_TRUE(built->save(file, error)) << error;
+  ASSERT_TRUE((error = built->save(file).text()).empty()) << error;
 
   NavMeshResult loaded = NavMesh::load(file);
-  ASSERT_TRUE(loaded) << loaded.error;
-  EXPECT_EQ(loaded.mesh->to_bytes(), built->to_bytes());
-  EXPECT_EQ(loaded.mesh->settings(), settings);
-  EXPECT_EQ(loaded.mesh->geometry_hash(), geometry_hash(ground_with_box()));
-  EXPECT_EQ(loaded.mesh->polygon_count(), built->polygon_count());
+  ASSERT_TRUE(loaded) << loaded.text();
+  EXPECT_EQ(loaded.value()->to_bytes(), built->to_bytes());
+  EXPECT_EQ(loaded.value()->settings(), settings);
+  EXPECT_EQ(loaded.value()->geometry_hash(), geometry_hash(ground_with_box()));
+  EXPECT_EQ(loaded.value()->polygon_count(), built->polygon_count());
   std::vector<Vec3> a, b;
   built->find_path({-10, 0, -3}, {12, 0, 4}, a);
-  loaded.mesh->find_path({-10, 0, -3}, {12, 0, 4}, b);
+  loaded.value()->find_path({-10, 0, -3}, {12, 0, 4}, b);
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]);
 }
@@ -242,12 +242,12 @@ TEST(NavMeshFile, RefusesDamagedBytesWithAMessageNamingTheSource) {
   for (const Case& c : cases) {
     NavMeshResult r = NavMesh::from_bytes(c.bytes, "level.navmesh");
     EXPECT_FALSE(r) << c.what;
-    EXPECT_EQ(r.error.rfind("level.navmesh: ", 0), 0u) << c.what << ": " << r.error;
-    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.what << ": " << r.error;
+    EXPECT_EQ(r.text().rfind("level.navmesh: ", 0), 0u) << c.what << ": " << r.text();
+    EXPECT_NE(r.text().find(c.message), std::string::npos) << c.what << ": " << r.text();
   }
 
   test::TempDir dir;
-  EXPECT_NE(NavMesh::load(dir.path() / "missing.navmesh").error.find("missing.navmesh"), std::string::npos);
+  EXPECT_NE(NavMesh::load(dir.path() / "missing.navmesh").text().find("missing.navmesh"), std::string::npos);
 }
 
 // Random damage behind a valid checksum reaches the tile checks: each load is refused or gives a
@@ -274,9 +274,9 @@ TEST(NavMeshFile, SurvivesRandomDamageInsideTiles) {
     std::vector<Vec3> corners;
     Vec3 p;
     NavRaycastHit hit;
-    r.mesh->find_path({-10, 0, -10}, {10, 0, 10}, corners);
-    r.mesh->nearest_point({3, 0, 3}, p);
-    r.mesh->raycast({-6, 0, 0}, {6, 0, 0}, hit);
+    r.value()->find_path({-10, 0, -10}, {10, 0, 10}, corners);
+    r.value()->nearest_point({3, 0, 3}, p);
+    r.value()->raycast({-6, 0, 0}, {6, 0, 0}, hit);
   }
   EXPECT_GT(refused, 0);
 }

@@ -90,7 +90,7 @@ TEST(NavAgentBody, EnabledAgentDrivesItsRigidBodyWhichNeitherFallsNorFightsIt) {
   PhysicsWorld physics(world);
   NavSystem nav(world);
   std::string error;
-  ASSERT_TRUE(nav.build(test::ground_with_box(), {}, error)) << error;
+  ASSERT_TRUE((error = nav.build(test::ground_with_box(), {}).text()).empty()) << error;
 
   GameObject& go = world.create_object("Rabbit");
   go.transform().set_position({-10, 0, 8});

@@ -41,8 +41,8 @@ std::vector<std::uint8_t> fresh_build(const NavGeometry& geometry, float agent_r
   NavMeshSettings settings;
   settings.agent_radius = agent_radius;
   NavMeshResult built = NavMesh::build(geometry, settings);
-  EXPECT_TRUE(built) << built.error;
-  return built ? built.mesh->to_bytes() : std::vector<std::uint8_t>{};
+  EXPECT_TRUE(built) << built.text();
+  return built ? built.value()->to_bytes() : std::vector<std::uint8_t>{};
 }
 
 void bake(const test::TempDir& dir, const NavGeometry& geometry, float agent_radius = 0.5f) {
@@ -50,7 +50,7 @@ void bake(const test::TempDir& dir, const NavGeometry& geometry, float agent_rad
   baker.geometry = geometry;
   baker.add_surface("level.navmesh", agent_radius);
   std::string error;
-  ASSERT_TRUE(bake_navmesh(baker.world, dir.path(), error)) << error;
+  ASSERT_TRUE((error = bake_navmesh(baker.world, dir.path()).text()).empty()) << error;
 }
 
 TEST(NavSurfaceLoad, WithoutABakedFileBuildsAndSaysSo) {
@@ -141,12 +141,12 @@ TEST(NavSurfaceBake, NeedsAFileNameAndSkipsScenesWithoutASurface) {
   std::string error;
   {
     SceneWorld s(dir);
-    EXPECT_TRUE(bake_navmesh(s.world, dir.path(), error)) << error;
+    EXPECT_TRUE((error = bake_navmesh(s.world, dir.path()).text()).empty()) << error;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   }
   SceneWorld s(dir);
   s.add_surface("");
-  EXPECT_FALSE(bake_navmesh(s.world, dir.path(), error));
+  EXPECT_FALSE((error = bake_navmesh(s.world, dir.path()).text()).empty());
   EXPECT_NE(error.find("names no baked_file"), std::string::npos) << error;
 }
 
@@ -155,10 +155,10 @@ class CodeScenes final : public SceneSource {
 public:
   explicit CodeScenes(NavGeometry* current) : m_current(current) {}
   int scene_count() const override { return 2; }
-  bool build(int index, World& world, std::string&) override {
+  hv::Status build(int index, World& world) override {
     *m_current = index == 0 ? ground_with_box() : ground_with_box({6, 1, 6});
     world.create_object("Navigation").add_component<NavMeshSurface>().baked_file = "scene" + std::to_string(index) + ".navmesh";
-    return true;
+    return {};
   }
 
 private:
@@ -170,7 +170,7 @@ TEST(NavSurfaceScenes, EachSceneBringsItsMeshAndPersistentAgentsMoveOntoIt) {
   SceneWorld s(dir);
   s.world.set_scene_source(std::make_unique<CodeScenes>(&s.geometry));
   std::string error;
-  ASSERT_TRUE(s.world.load_scene_now(0, error)) << error;
+  ASSERT_TRUE((error = s.world.load_scene_now(0).text()).empty()) << error;
   const std::vector<std::uint8_t> first = s.nav.mesh()->to_bytes();
 
   GameObject& go = s.world.create_object("Companion");
@@ -182,7 +182,7 @@ TEST(NavSurfaceScenes, EachSceneBringsItsMeshAndPersistentAgentsMoveOntoIt) {
   const Vec3 before = go.transform().position();
 
   LogCapture log;
-  ASSERT_TRUE(s.world.load_scene_now(1, error)) << error;
+  ASSERT_TRUE((error = s.world.load_scene_now(1).text()).empty()) << error;
   ASSERT_NE(s.nav.mesh(), nullptr);
   EXPECT_NE(s.nav.mesh()->to_bytes(), first);
   EXPECT_TRUE(log.contains(LogLevel::info, "scene1.navmesh"));
@@ -193,7 +193,7 @@ TEST(NavSurfaceScenes, EachSceneBringsItsMeshAndPersistentAgentsMoveOntoIt) {
   EXPECT_LT(test::flat_distance(go.transform().position(), {10, 0, 8}), 0.06f);
 
   log.clear();
-  ASSERT_TRUE(s.world.load_scene_now(1, error)) << error;
+  ASSERT_TRUE((error = s.world.load_scene_now(1).text()).empty()) << error;
   EXPECT_TRUE(log.lines().empty());  // the same scene again: its mesh is reused
 }
 

@@ -11,9 +11,10 @@ namespace {
 class FontLayout : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    std::string error;
-    font = hv::Font::load(hv::Font::default_path(), error).release();
-    ASSERT_NE(font, nullptr) << error;
+    hv::Result<std::unique_ptr<hv::Font>> loaded = hv::Font::load(hv::Font::default_path());
+    ASSERT_TRUE(loaded.ok()) << loaded.text();
+    font = loaded.value().release();
+    ASSERT_NE(font, nullptr);
   }
   static void TearDownTestSuite() {
     delete font;
@@ -116,9 +117,9 @@ TEST_F(FontLayout, UnknownCharactersAndBrokenBytesDrawAsQuestionMarks) {
 }
 
 TEST(FontLoad, AMissingFileNamesItself) {
-  std::string error;
-  EXPECT_EQ(hv::Font::load("/nonexistent/font.ttf", error), nullptr);
-  EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos) << error;
+  hv::Result<std::unique_ptr<hv::Font>> loaded = hv::Font::load("/nonexistent/font.ttf");
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.text().find("/nonexistent/font.ttf"), std::string::npos) << loaded.text();
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ inline void keep_shot(const hv::Pixels& pixels, const std::string& suffix = "") 
     if (c == '/') c = '_';
   std::string error;
   std::filesystem::create_directories(dir);
-  hv::write_png(std::filesystem::path(dir) / (name + ".png"), pixels, error);
+  error = hv::write_png(std::filesystem::path(dir) / (name + ".png"), pixels).text();
 }
 
 inline bool near(hv::Vec4 a, hv::Vec4 b, float tolerance = 0.04f) {
@@ -86,10 +86,10 @@ protected:
     REQUIRE_GPU();
     hv::register_ui_types();
     hv::register_render_types();
-    std::string error;
     hv::RendererSettings settings;
-    renderer = hv::Renderer::create(world, k_width, k_height, error, settings);
-    ASSERT_NE(renderer, nullptr) << error;
+    auto made = hv::Renderer::create(world, k_width, k_height, settings);
+    ASSERT_TRUE(made.ok()) << made.text();
+    renderer = std::move(made).value();
   }
   void TearDown() override { world.unload_all(); }
 

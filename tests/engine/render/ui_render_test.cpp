@@ -138,9 +138,9 @@ TEST_F(UiRender, AButtonTintsItsImageByItsState) {
   button.disabled_color = {0.2f, 0.2f, 0.2f, 1.0f};
   EXPECT_TRUE(near(at(frame("_normal"), {640.0f, 360.0f}), {1.0f, 1.0f, 0.5f, 1.0f}));
   std::string error;
-  ASSERT_TRUE(ui.press(button, error)) << error;
+  ASSERT_TRUE((error = ui.press(button).text()).empty()) << error;
   EXPECT_TRUE(near(at(frame("_pressed"), {640.0f, 360.0f}), {0.5f, 0.5f, 0.25f, 1.0f}));
-  ASSERT_TRUE(ui.release(button, error)) << error;
+  ASSERT_TRUE((error = ui.release(button).text()).empty()) << error;
   button.interactable = false;
   EXPECT_TRUE(near(at(frame("_disabled"), {640.0f, 360.0f}), {0.2f, 0.2f, 0.1f, 1.0f}));
 }

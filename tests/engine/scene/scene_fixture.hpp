@@ -63,10 +63,9 @@ public:
     d.field("Stops", &Critter::Stops);
     d.field("Skin", &Critter::Skin);
     d.field("maxhealth", &Critter::maxhealth);
-    d.validate([](const Critter& c, std::string& error) {
-      if (c.maxhealth > 0) return true;
-      error = "maxhealth must be greater than 0, got " + std::to_string(c.maxhealth);
-      return false;
+    d.validate([](const Critter& c) {
+      if (c.maxhealth > 0) return hv::Status();
+      return hv::Status::failure("maxhealth must be greater than 0, got " + std::to_string(c.maxhealth));
     });
     // Mistakes the critter copes with: logged, and the scene loads.
     d.warn([](const Critter& c, std::vector<std::string>& warnings) {
@@ -116,7 +115,7 @@ protected:
     write("scene.json", text);
     write_build_list({"scene.json"});
     attach_scenes();
-    return world.load_scene_now(0, error);
+    return (error = world.load_scene_now(0).text()).empty();
   }
 
   hv::GameObject& object(std::string_view path) const {

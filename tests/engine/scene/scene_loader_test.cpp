@@ -218,7 +218,7 @@ TEST_F(SceneLoad, WakesEveryActiveBehaviourOnceAndNoTemplate) {
 TEST_F(SceneLoad, LoadsTheRunningSceneAgainWithFreshObjects) {
   hv::Ref<hv::GameObject> old_rabbit = &object("Rabbit");
   hv::Ref<hv::Material> old_fur = world.find_asset<hv::Material>("Fur");
-  ASSERT_TRUE(world.load_scene_now(0, error)) << error;
+  ASSERT_TRUE((error = world.load_scene_now(0).text()).empty()) << error;
   EXPECT_TRUE(old_rabbit.is_null());
   EXPECT_TRUE(old_fur.is_null());
   EXPECT_EQ(critter("Rabbit").Skin.get(), world.find_asset<hv::Material>("Fur"));

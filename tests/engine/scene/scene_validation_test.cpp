@@ -141,13 +141,13 @@ TEST_P(SceneValidation, GivesOneLineNamingTheFileAndPathAndKeepsTheRunningScene)
   write("bad.json", GetParam().text);
   write_build_list({"keep.json", "bad.json"});
   ASSERT_TRUE(attach_scenes());
-  ASSERT_TRUE(world.load_scene_now(0, error)) << error;
+  ASSERT_TRUE((error = world.load_scene_now(0).text()).empty()) << error;
   world.step();
   hv::Ref<hv::GameObject> keeper = world.find("Keeper");
   ASSERT_FALSE(keeper.is_null());
   const int awakes = Critter::awakes;
 
-  EXPECT_FALSE(world.load_scene_now(1, error));
+  EXPECT_FALSE((error = world.load_scene_now(1).text()).empty());
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_THAT(error, StartsWith("scenes/bad.json: " + std::string(GetParam().path) + ": "));
   EXPECT_THAT(error, HasSubstr(GetParam().message));
@@ -231,8 +231,8 @@ TEST_F(SceneTest, ABadSceneLeavesTheLayerNamesAsTheyWere) {
   write("bad.json", R"({"format": 1, "layers": {"8": "Lava", "9": "Sky"}, "objects": [{"components": [{"class": "Gremlin"}]}]})");
   write_build_list({"keep.json", "bad.json"});
   ASSERT_TRUE(attach_scenes());
-  ASSERT_TRUE(world.load_scene_now(0, error)) << error;
-  EXPECT_FALSE(world.load_scene_now(1, error));
+  ASSERT_TRUE((error = world.load_scene_now(0).text()).empty()) << error;
+  EXPECT_FALSE((error = world.load_scene_now(1).text()).empty());
   EXPECT_EQ(world.layer_from_name("Ground"), 8);
   EXPECT_EQ(world.layer_from_name("Lava"), -1);
   EXPECT_EQ(world.layer_from_name("Sky"), -1);
@@ -283,7 +283,7 @@ TEST_P(BuildListValidation, RefusesTheListWithOneLineAndLoadsNothing) {
   EXPECT_EQ(loader.scene_count(), 0);
 
   EXPECT_FALSE(attach_scenes());
-  EXPECT_FALSE(world.load_scene_now(0, error));
+  EXPECT_FALSE((error = world.load_scene_now(0).text()).empty());
   EXPECT_TRUE(world.objects().empty());
   EXPECT_EQ(Critter::awakes, 0);
 }
@@ -294,9 +294,9 @@ INSTANTIATE_TEST_SUITE_P(BadLists, BuildListValidation, ::testing::ValuesIn(k_ba
 TEST_F(SceneTest, AListedFileThatIsMissingFailsWithItsName) {
   write_build_list({"gone.json"});
   ASSERT_TRUE(attach_scenes());
-  EXPECT_FALSE(world.load_scene_now(0, error));
+  EXPECT_FALSE((error = world.load_scene_now(0).text()).empty());
   EXPECT_EQ(error, "scenes/gone.json: /: cannot read the file");
-  EXPECT_FALSE(world.load_scene_now(1, error));
+  EXPECT_FALSE((error = world.load_scene_now(1).text()).empty());
   EXPECT_EQ(error, "no scene with build index 1");
 }
 

@@ -47,7 +47,7 @@ TEST_F(ButtonTest, ReleasingAwayFromTheButtonReleasesWithoutAClick) {
 TEST_F(ButtonTest, BindingsReachEveryArgumentKind) {
   play->on_click = {bind("ping"), bind("flag", true), bind("level", 0.25), bind("record"), bind("note")};
   std::string error;
-  ASSERT_TRUE(ui.click(*play, error));
+  ASSERT_TRUE((error = ui.click(*play).text()).empty());
   world.step();
   // A missing argument gives the method its type's default.
   EXPECT_THAT(calls(), ElementsAre("record 1", "note up", "ping", "flag on", "level 0.25", "record 0", "note "));
@@ -79,10 +79,10 @@ TEST_F(ButtonTest, AnInactiveOrNonInteractableButtonDoesNothingAndTheProtocolSay
 
     mouse_click(k_centre);
     std::string error;
-    EXPECT_FALSE(ui.click(*play, error));
+    EXPECT_FALSE((error = ui.click(*play).text()).empty());
     EXPECT_EQ(error, c.error);
-    EXPECT_FALSE(ui.press(*play, error));
-    EXPECT_FALSE(ui.release(*play, error));
+    EXPECT_FALSE((error = ui.press(*play).text()).empty());
+    EXPECT_FALSE((error = ui.release(*play).text()).empty());
     world.step();
     EXPECT_THAT(calls(), IsEmpty());
   }
@@ -109,7 +109,7 @@ TEST_F(ButtonTest, AProtocolClickRunsInTheNextFramesInputStepBeforeUpdate) {
   watcher.recorder = recorder;
   world.step();
   std::string error;
-  ASSERT_TRUE(ui.click(*play, error)) << error;
+  ASSERT_TRUE((error = ui.click(*play).text()).empty()) << error;
   EXPECT_THAT(calls(), IsEmpty());  // queued, not run inside the call
   world.step();
   EXPECT_THAT(calls(), ElementsAre("record 1", "note up", "record 3"));
@@ -119,7 +119,7 @@ TEST_F(ButtonTest, AProtocolClickRunsInTheNextFramesInputStepBeforeUpdate) {
 TEST_F(ButtonTest, AQueuedClickIsCheckedAgainWhenItIsDispatched) {
   hv::LogCapture log;
   std::string error;
-  ASSERT_TRUE(ui.click(*play, error));
+  ASSERT_TRUE((error = ui.click(*play).text()).empty());
   panel->set_active(false);
   world.step();
   EXPECT_THAT(calls(), IsEmpty());
@@ -128,12 +128,12 @@ TEST_F(ButtonTest, AQueuedClickIsCheckedAgainWhenItIsDispatched) {
 
 TEST_F(ButtonTest, ProtocolPressAndReleaseRunOnlyTheirOwnBindings) {
   std::string error;
-  ASSERT_TRUE(ui.press(*play, error));
+  ASSERT_TRUE((error = ui.press(*play).text()).empty());
   world.step();
   EXPECT_THAT(calls(), ElementsAre("record 1"));
   EXPECT_TRUE(play->pressed());
   world.step();
-  ASSERT_TRUE(ui.release(*play, error));
+  ASSERT_TRUE((error = ui.release(*play).text()).empty());
   world.step();
   EXPECT_THAT(calls(), ElementsAre("record 1", "note up"));
   EXPECT_FALSE(play->pressed());
@@ -193,7 +193,7 @@ TEST_F(ButtonTest, BlockedPointersReachNothingUntilUnblockedAndBlockingLetsGoWit
   EXPECT_FALSE(play->hovered());
 
   std::string error;
-  ASSERT_TRUE(ui.click(*play, error)) << "the protocol still acts";
+  ASSERT_TRUE((error = ui.click(*play).text()).empty()) << "the protocol still acts";
   world.step();
   calls().clear();
   ui.set_pointers_blocked(false);  // the ad closed: the game has its pointers back at once

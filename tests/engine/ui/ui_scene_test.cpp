@@ -52,7 +52,7 @@ protected:
     test_support::write_file(m_dir / "scenes/menu.json", scene);
     test_support::write_file(m_dir / "scenes/build.json", R"({"format": 1, "scenes": ["menu.json"]})");
     world.set_scene_source(std::make_unique<hv::SceneLoader>(m_dir / "scenes"));
-    return world.load_scene_now(0, error);
+    return (error = world.load_scene_now(0).text()).empty();
   }
   Recorder& recorder() { return *world.resolve_path("Recorder")->get_component<Recorder>(); }
 
@@ -71,7 +71,7 @@ TEST_F(UiSceneTest, ALoadedMenuAnswersProtocolClicksShortcutsAndSliderSets) {
   EXPECT_THAT(recorder().calls, IsEmpty()) << "the scene's value fires nothing while loading";
 
   std::string why;
-  ASSERT_TRUE(ui.click(*world.resolve_path("Canvas/Play")->get_component<hv::Button>(), why)) << why;
+  ASSERT_TRUE((why = ui.click(*world.resolve_path("Canvas/Play")->get_component<hv::Button>()).text()).empty()) << why;
   world.step();
   EXPECT_THAT(recorder().calls, ElementsAre("record 3"));
 
