@@ -321,6 +321,7 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
   if (!m_sky) return false;
   m_particle = gl::make_program("particle", k_particle_vs, k_particle_fs, error);
   if (!m_particle) return false;
+  if (!m_skinned.init(error)) return false;
 
   const GLuint p = m_lit.id();
   auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
@@ -593,11 +594,12 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
       return a.lod != b.lod ? a.lod < b.lod : a.order < b.order;
     });
   }
+  m_skinned.gather(world, view_proj, shadows, stats);
   upload_instances();
   if (shadows) {
     // The map is drawn again only when the light's view or a caster changed (a still scene, a
     // paused game or a menu over the world draw none).
-    const std::uint64_t signature = shadow_signature(light_view_proj);
+    const std::uint64_t signature = shadow_signature(light_view_proj) ^ m_skinned.shadow_signature();
     if (!m_shadow_valid || signature != m_shadow_signature) {
       draw_shadows(light_view_proj, stats);
       m_shadow_signature = signature;
@@ -636,6 +638,12 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
   glBindTexture(GL_TEXTURE_2D, shadows ? m_shadow_map.id() : 0);
   glActiveTexture(GL_TEXTURE0);
   draw_items(m_opaque, m_casters.size(), stats);
+  m_skinned.draw_lit({view_proj, light_view_proj, light_dir, light_color, rgb(e.sky_color) * e.ambient_intensity,
+                      rgb(e.ground_color) * e.ambient_intensity, camera_position, rgb(e.horizon_color),
+                      Vec2(e.fog_start, e.fog_end), e.fog, shadows, shadow_strength,
+                      shadow_kind == LightShadows::soft ? 1.5f : 0.5f},
+                     stats);
+  glUseProgram(m_lit.id());
   // Sky, after the opaque meshes: at the far plane with a less-or-equal test it shades only the
   // pixels no mesh covered (a software rasteriser pays for every shaded pixel).
   if (camera.clear_flags == CameraClear::skybox) {
@@ -762,6 +770,7 @@ void ScenePass::draw_shadows(const Mat4& light_view_proj, RenderStats& stats) {
     stats.shadow_vertices += level.vertex_count * count;
     first = end;
   }
+  m_skinned.draw_shadows(light_view_proj, stats);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/detail/gl.hpp"
+#include "engine/render/detail/skinned_pass.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace hv {
@@ -93,6 +94,7 @@ private:
   void draw_particles(const World& world, RenderLists& lists, const Camera& camera, const Mat4& view_proj, RenderStats& stats);
 
   RendererSettings m_settings;
+  SkinnedPass m_skinned;  // skinned meshes, drawn in the shadow and the lit pass
   gl::Handle m_lit, m_depth, m_sky, m_particle;
   gl::Handle m_empty_vao;
   gl::Handle m_shadow_fbo, m_shadow_map;
