@@ -103,13 +103,13 @@ bool SkinnedMeshRenderer::load() {
 
 bool SkinnedMeshRenderer::build_skeleton() {
   if (!load()) return false;
-  const std::vector<Joint>& joints = m_model->joints;
+  const std::vector<SkeletonJoint>& joints = m_model->joints;
   bool whole = m_joints.size() == joints.size();
   for (std::size_t i = 0; whole && i < m_joints.size(); ++i) whole = m_joints[i].get() != nullptr;
   if (whole) return true;
   m_joints.clear();
   m_at_rest = false;
-  for (const Joint& j : joints) {
+  for (const SkeletonJoint& j : joints) {
     Transform* parent = &transform();
     if (j.parent >= 0) {
       GameObject* p = m_joints[static_cast<std::size_t>(j.parent)].get();

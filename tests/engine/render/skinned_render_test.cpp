@@ -80,7 +80,7 @@ TEST_F(SkinnedRender, JointsAreChildObjectsNamedAsTheBonesAndFollowTheClip) {
   ASSERT_NE(model, nullptr);
   const hv::Mat4 object = rabbit.transform().local_to_world();
   for (std::size_t i = 0; i < model->joints.size(); ++i) {
-    const hv::Joint& j = model->joints[i];
+    const hv::SkeletonJoint& j = model->joints[i];
     SCOPED_TRACE(j.name);
     hv::GameObject* bone = rabbit.joint(j.name);
     ASSERT_NE(bone, nullptr);
