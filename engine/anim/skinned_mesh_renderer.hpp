@@ -51,6 +51,8 @@ public:
 
   /// The loaded model, or null.
   const SkinnedModel* skinned_model() const { return m_model.get(); }
+  /// The same, shared (the renderer keeps it while the model is uploaded).
+  const std::shared_ptr<const SkinnedModel>& shared_model() const { return m_model; }
   /// Model space of this object: palette[i] = joint world (under the skeleton base) * inverse bind.
   std::span<const Mat4> palette() const { return m_palette; }
   /// Changes whenever the pose is written (the shadow map is drawn again only then).

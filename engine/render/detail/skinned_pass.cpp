@@ -272,7 +272,7 @@ void SkinnedPass::gather(const World& world, const Mat4& view_proj, bool shadows
     const GpuModel* gpu = nullptr;
     for (const auto& m : m_models)
       if (m->model == r->skinned_model()) gpu = m.get();
-    if (gpu == nullptr) gpu = upload(*r->skinned_model(), find_skinned_model(r->model));
+    if (gpu == nullptr) gpu = upload(*r->skinned_model(), r->shared_model());
     if (gpu == nullptr || gpu->index_count == 0) continue;
     const Item item{r, gpu, r->transform().local_to_world()};
     if (shadows && r->cast_shadows && r->color.w >= 0.999f) m_casters.push_back(item);
