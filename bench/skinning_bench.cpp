@@ -37,3 +37,104 @@ void BM_CpuSkinRabbits(benchmark::State& state) {
 BENCHMARK(BM_CpuSkinRabbits)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- The engine's skinned meshes: 100 rabbits, each a SkinnedMeshRenderer walking from its own
+//      Animation, posed by the AnimationSystem (CPU: clips sampled, joints written, palette built)
+//      and, windowed, drawn skinned on the GPU in the shadow and the lit pass. ----
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/anim/animation.hpp"
+#include "engine/anim/animation_system.hpp"
+#include "engine/anim/register.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/light.hpp"
+#include "engine/render/register.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/render/window.hpp"
+
+namespace {
+
+hv::Window* skinned_window(std::string& error) {
+  static std::string why;
+  static std::unique_ptr<hv::Window> w = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    hv::WindowSettings settings;
+    settings.width = 1280;
+    settings.height = 720;
+    settings.vsync = false;
+    settings.allow_offscreen = true;
+    return hv::Window::open(settings, why);
+  }();
+  error = why;
+  return w.get();
+}
+
+struct Herd {
+  explicit Herd(int count) {
+    hv::set_log_to_stderr(false);
+    hv::register_anim_types();
+    hv::register_render_types();
+    hv::set_model_directory(hopvale::GameHost::default_scenes_dir().parent_path() / "assets");
+    const int side = 10;
+    for (int i = 0; i < count; ++i) {
+      auto& go = world.create_object("Rabbit");
+      go.transform().set_position(hv::Vec3(static_cast<float>(i % side - side / 2) * 1.2f, 0.0f,
+                                           static_cast<float>(i / side - side / 2) * 1.2f));
+      go.add_component<hv::SkinnedMeshRenderer>().model = "rabbit";
+      auto& clips = go.add_component<hv::Animation>();
+      clips.clips.push_back({"walk", 0.8f, 0, hv::AnimationWrap::loop, 1.0f});
+      clips.play("walk");
+      clips.set_clip_time("walk", 0.013f * static_cast<float>(i));
+    }
+    auto& camera = world.create_object("Camera");
+    camera.set_tag("MainCamera");
+    camera.transform().set_position(hv::Vec3(0.0f, 9.0f, -12.0f));
+    camera.transform().look_at(hv::Vec3(0.0f, 0.0f, 0.0f));
+    camera.add_component<hv::Camera>();
+    world.create_object("Sun").add_component<hv::Light>();
+  }
+  ~Herd() { world.unload_all(); }
+  hv::World world;
+  hv::AnimationSystem animation{world};
+};
+
+void BM_SkinnedPose100(benchmark::State& state) {
+  Herd herd(100);
+  herd.world.step_frames(2);  // joints built, buffers sized
+  for (auto _ : state) herd.world.step();
+  state.counters["creatures"] = 100;
+}
+BENCHMARK(BM_SkinnedPose100)->Unit(benchmark::kMicrosecond);
+
+void BM_SkinnedDraw100(benchmark::State& state) {
+  std::string error;
+  if (skinned_window(error) == nullptr) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Herd herd(100);
+  auto renderer = hv::Renderer::create(herd.world, 1280, 720, error);
+  if (!renderer) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  herd.world.step_frames(2);
+  for (auto _ : state) {
+    herd.world.step();  // poses, then draws (the renderer's step)
+    renderer->finish();
+  }
+  state.counters["draw_calls"] = renderer->stats().draw_calls;
+  state.counters["vertices"] = renderer->stats().vertices;
+  state.counters["shadow_vertices"] = renderer->stats().shadow_vertices;
+  herd.world.unload_all();
+  renderer.reset();
+}
+BENCHMARK(BM_SkinnedDraw100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

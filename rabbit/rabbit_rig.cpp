@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/anim/animation.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -130,11 +131,45 @@ void RabbitRig::apply(const Offsets& o) {
   pose_part(fore_right, m_fr.position, m_fr.rotation, {o.fore, 0.0f, 0.0f});
   pose_part(hind_left, m_hl.position, m_hl.rotation, {o.hind, 0.0f, 0.0f});
   pose_part(hind_right, m_hr.position, m_hr.rotation, {o.hind, 0.0f, 0.0f});
+  if (m_slot_on_bone) return;
   if (const hv::GameObject* h = head.get())
     if (hv::GameObject* s = carry_slot.get()) {
       s->transform().set_position(h->transform().transform_point(m_slot.position));
       s->transform().set_rotation(h->transform().rotation() * m_slot.rotation);
     }
+}
+
+bool RabbitRig::show_skinned(float gait_speed) {
+  hv::SkinnedMeshRenderer* model = skinned.get();
+  if (model == nullptr || !model->is_active_and_enabled() || model->skinned_model() == nullptr) return false;
+  if (!m_parts_hidden) {
+    m_parts_hidden = true;
+    for (const hv::Ref<hv::MeshRenderer>& r : m_renderers)
+      if (hv::MeshRenderer* renderer = r.get()) renderer->set_enabled(false);
+  }
+  const hv::MeshRenderer* own = m_own.get();
+  hv::Material* skin = own != nullptr ? own->material() : nullptr;
+  if (skin != nullptr && skin != m_skinned_dress) {
+    m_skinned_dress = skin;
+    model->color = hv::Vec4(hv::Vec3(skin->color), 1.0f);
+  }
+  if (hv::Animation* clips = model->game_object().get_component<hv::Animation>()) {
+    if (pose == "walk" || pose == "run") clips->set_speed(pose, gait_speed);
+    clips->cross_fade(pose, 1.0f / k_ease, hv::PlayMode::stop_all);
+  }
+  // The slot keeps the pose it had to the head bone when the model first showed.
+  const hv::GameObject* bone = model->joint("head");
+  hv::GameObject* slot = carry_slot.get();
+  if (bone == nullptr || slot == nullptr) return true;
+  const hv::Transform& b = bone->transform();
+  if (!m_slot_on_bone) {
+    m_slot_on_bone = true;
+    m_bone_slot.position = b.inverse_transform_point(slot->transform().position());
+    m_bone_slot.rotation = glm::inverse(b.rotation()) * slot->transform().rotation();
+  }
+  slot->transform().set_position(b.transform_point(m_bone_slot.position));
+  slot->transform().set_rotation(b.rotation() * m_bone_slot.rotation);
+  return true;
 }
 
 void RabbitRig::dress() {
@@ -166,6 +201,7 @@ void RabbitRig::late_update() {
   m_now.hind = lerp(m_now.hind, target.hind, t);
   apply(m_now);
   dress();
+  show_skinned(speed);
 }
 
 void RabbitRig::describe(hv::Describer<RabbitRig>& d) {
@@ -176,5 +212,6 @@ void RabbitRig::describe(hv::Describer<RabbitRig>& d) {
   d.field("hind_left", &RabbitRig::hind_left);
   d.field("hind_right", &RabbitRig::hind_right);
   d.field("carry_slot", &RabbitRig::carry_slot);
+  d.field("skinned", &RabbitRig::skinned);
   d.field("pose", &RabbitRig::pose);
 }

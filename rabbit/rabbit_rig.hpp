@@ -12,6 +12,11 @@
 // Skin: every part wears the first material of the rabbit's own renderer, copied whenever it changes, so the
 // skin chosen in the menu (dressed on that renderer) covers the whole model. The carry slot, when
 // given, moves with the head, so carried food stays in the mouth.
+//
+// Skinned: when `skinned` names a SkinnedMeshRenderer whose model has loaded, that model is what
+// shows: the parts are still posed (nothing reads them differently) but not drawn; the model's
+// Animation cross-fades to the clip named as the pose (walk and run at the gait's speed), the skin's
+// colour tints it, and the carry slot follows its "head" bone instead of the head part.
 
 #include <array>
 #include <string>
@@ -20,6 +25,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/render/mesh_renderer.hpp"
 
 class ThirdPersonCharacter;
@@ -31,6 +37,7 @@ public:
   hv::Ref<hv::GameObject> head;
   hv::Ref<hv::GameObject> fore_left, fore_right, hind_left, hind_right;
   hv::Ref<hv::GameObject> carry_slot;  ///< Moves with the head (optional).
+  hv::Ref<hv::SkinnedMeshRenderer> skinned;  ///< The model drawn instead of the parts (optional).
   std::string pose = "idle";           ///< The pose on show; read by tests and the runner.
 
   void start() override;
@@ -53,6 +60,8 @@ private:
   Offsets target_offsets(const char* name) const;
   void apply(const Offsets& o);
   void dress();
+  // Plays the pose on the skinned model; false when there is none to show.
+  bool show_skinned(float gait_speed);
 
   hv::Ref<ThirdPersonCharacter> m_character;
   // As a component: player_scr's own field `slot` hides the handle's slot look-up, so no Ref<player_scr>.
@@ -63,6 +72,10 @@ private:
   std::array<hv::Ref<hv::MeshRenderer>, 6> m_renderers{};
   hv::Ref<hv::MeshRenderer> m_own;
   const hv::Material* m_dressed = nullptr;
+  hv::Material* m_skinned_dress = nullptr;
+  bool m_parts_hidden = false;
+  bool m_slot_on_bone = false;  // m_bone_slot holds the slot's pose relative to the head bone
+  Rest m_bone_slot;
   Offsets m_now;
   float m_phase = 0.0f;  // gait cycles, wraps at 1
   float m_clock = 0.0f;  // seconds, for idle, chewing and biting

@@ -1,6 +1,7 @@
 #pragma once
 // The clip player: named clips, each with a length, layer, wrap mode and speed, played, stopped
-// and cross-faded by name. There are no poses; a clip is its time and its weight.
+// and cross-faded by name. There are no poses here; a clip is its time and its weight (a
+// SkinnedMeshRenderer on the same object samples its model's clips of the same names from them).
 //
 // - play(name) starts the clip at full weight (from 0 unless it is already playing, which keeps
 //   its time) and at once stops the other clips of its layer, or all other clips with stop_all.

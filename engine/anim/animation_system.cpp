@@ -3,6 +3,7 @@
 
 #include "engine/anim/animation.hpp"
 #include "engine/anim/animator.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 
@@ -17,6 +18,9 @@ AnimationSystem::AnimationSystem(World& world) : m_world(world) {
   std::vector<Animation*> players;
   m_world.find_objects_of_type(players);
   for (Animation* p : players) m_players.add(*p);
+  std::vector<SkinnedMeshRenderer*> skinned;
+  m_world.find_objects_of_type(skinned);
+  for (SkinnedMeshRenderer* s : skinned) m_skinned.add(*s);
 }
 
 AnimationSystem::~AnimationSystem() { m_world.remove_system(*this); }
@@ -25,6 +29,9 @@ void AnimationSystem::add(Animator& a) { m_animators.add(a); }
 void AnimationSystem::remove(Animator& a) { m_animators.remove(a); }
 void AnimationSystem::add(Animation& a) { m_players.add(a); }
 void AnimationSystem::remove(Animation& a) { m_players.remove(a); }
+const std::vector<SkinnedMeshRenderer*>& AnimationSystem::skinned_meshes() { return m_skinned.ordered(m_world); }
+void AnimationSystem::add(SkinnedMeshRenderer& s) { m_skinned.add(s); }
+void AnimationSystem::remove(SkinnedMeshRenderer& s) { m_skinned.remove(s); }
 
 void AnimationSystem::on_animate(float dt) {
   const std::vector<Animator*>& animators = m_animators.ordered(m_world);
@@ -40,6 +47,11 @@ void AnimationSystem::on_animate(float dt) {
   m_player_frame.assign(players.begin(), players.end());
   for (Animation* player : m_player_frame)
     if (player->is_active_and_enabled()) player->advance(dt);
+  // Joints may be created here, which reorders the list: walk a copy.
+  const std::vector<SkinnedMeshRenderer*>& skinned = m_skinned.ordered(m_world);
+  m_skinned_frame.assign(skinned.begin(), skinned.end());
+  for (SkinnedMeshRenderer* s : m_skinned_frame)
+    if (s->is_active_and_enabled()) s->update_pose();
 }
 
 namespace detail {
@@ -65,6 +77,13 @@ void detail::join_animation_system(Animation& a) {
 }
 void detail::leave_animation_system(Animator& a) {
   if (auto* system = a.world().find_system<AnimationSystem>()) system->remove(a);
+}
+void detail::join_animation_system(SkinnedMeshRenderer& s) {
+  if (auto* system = s.world().find_system<AnimationSystem>()) system->add(s);
+  else warn_no_animation_system();
+}
+void detail::leave_animation_system(SkinnedMeshRenderer& s) {
+  if (auto* system = s.world().find_system<AnimationSystem>()) system->remove(s);
 }
 void detail::leave_animation_system(Animation& a) {
   if (auto* system = a.world().find_system<AnimationSystem>()) system->remove(a);

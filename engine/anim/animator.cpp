@@ -191,6 +191,19 @@ std::string_view Animator::next_state_name(int layer) const {
   return m_bound->layers[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(l->next)].name;
 }
 
+float Animator::transition_progress(int layer) const {
+  const LayerState* l = layer_state(layer);
+  if (l == nullptr || l->next < 0 || !(l->fade_duration > 0.0f)) return 0.0f;
+  return clamp01(l->fade_elapsed / l->fade_duration);
+}
+
+float Animator::next_normalized_time(int layer) const {
+  const LayerState* l = layer_state(layer);
+  if (l == nullptr || l->next < 0) return 0.0f;
+  const AnimatorState& s = m_bound->layers[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(l->next)];
+  return static_cast<float>(l->next_time / static_cast<double>(s.length));
+}
+
 // ---------------------------------------------------------------- evaluation
 
 float Animator::float_or(int p, float fallback) const {

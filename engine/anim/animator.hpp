@@ -69,6 +69,10 @@ public:
   bool is_in_transition(int layer = 0) const;
   /// Destination of the running cross-fade, or empty.
   std::string_view next_state_name(int layer = 0) const;
+  /// How far the running cross-fade has gone, in [0, 1] (the next state's weight); 0 without one.
+  float transition_progress(int layer = 0) const;
+  /// The next state's time / length during a cross-fade; 0 without one.
+  float next_normalized_time(int layer = 0) const;
 
   // ---- Root motion of the last evaluation ----
   /// World-space displacement of this frame (units).

@@ -3,6 +3,7 @@
 #include "engine/anim/animation.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/anim/animator_controller.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/core/reflect.hpp"
 
 namespace hv {
@@ -12,6 +13,7 @@ void register_anim_types() {
   registry.add<AnimatorController>("AnimatorController");
   registry.add<Animator>("Animator");
   registry.add<Animation>("Animation");
+  registry.add<SkinnedMeshRenderer>("SkinnedMeshRenderer");
 }
 
 }  // namespace hv

@@ -282,7 +282,7 @@ struct Loader {
     out.joints.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t j = order[k];
-      Joint& joint = out.joints[k];
+      SkeletonJoint& joint = out.joints[k];
       const auto node = static_cast<std::size_t>(skin.joints[j]);
       joint.name = m.nodes[node].name;
       joint.parent = parent[j] == -1 ? -1 : new_index[static_cast<std::size_t>(parent[j])];

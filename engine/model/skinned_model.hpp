@@ -45,7 +45,8 @@ struct JointPose {
   Vec3 scale{1.0f};
 };
 
-struct Joint {
+/// A bone of a skin (named apart from the physics joints, which are components).
+struct SkeletonJoint {
   std::string name;
   int parent = -1;  ///< Index of the parent joint; -1 for a root joint.
   JointPose rest;   ///< The node's own transform in the file.
@@ -86,7 +87,7 @@ struct SkinnedMesh {
 
 struct SkinnedModel {
   SkinnedMesh mesh;
-  std::vector<Joint> joints;  ///< Parents first; at most k_max_joints.
+  std::vector<SkeletonJoint> joints;  ///< Parents first; at most k_max_joints.
   Mat4 skeleton_base{1.0f};   ///< World transform of the node the root joints hang under.
   std::vector<SkinClip> clips;
 

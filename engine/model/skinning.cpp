@@ -69,7 +69,7 @@ void joint_matrices(const SkinnedModel& model, std::span<const JointPose> pose, 
   // Parents come first, so out[parent] already holds the parent's world matrix when a child reads it;
   // the inverse binds go on in a second pass.
   for (std::size_t i = 0; i < n; ++i) {
-    const Joint& j = model.joints[i];
+    const SkeletonJoint& j = model.joints[i];
     const Mat4 local = trs(pose[i].translation, pose[i].rotation, pose[i].scale);
     const bool has_parent = j.parent >= 0 && static_cast<std::size_t>(j.parent) < i;
     out[i] = (has_parent ? out[static_cast<std::size_t>(j.parent)] : model.skeleton_base) * local;

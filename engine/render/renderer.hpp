@@ -9,6 +9,8 @@
 //      first material: colour × generated texture × the model's part colours; lit by the first
 //      Light, or a default sun, with shadows; ambient light and fog from the first Environment), transparent
 //      materials (alpha < 1) after the opaque ones, far to near, then particle effects;
+//      every SkinnedMeshRenderer (engine/anim) after the opaque meshes, skinned on the GPU by its
+//      joint palette, casting its shadow (detail/skinned_pass.hpp);
 //      with no camera only the default background;
 //   2. in that view, after it: every active root world-space Canvas (canvas.hpp), far to near,
 //      its elements drawn as on the screen (below) but placed in the world by the canvas's

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cameras/orbit_camera.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
@@ -62,12 +63,16 @@ TEST_F(WindowedPlay, TheHeroIsARabbitModelInItsSkinNotACapsuleAndFacesWhereItWal
   const auto* own = rabbit.get_component<hv::MeshRenderer>();
   ASSERT_NE(own, nullptr);
   EXPECT_FALSE(own->is_active_and_enabled()) << "the rabbit's own renderer would draw over its model";
+  // The skinned rabbit shows, tinted by the skin; the part rig still poses its parts but hides them.
+  const auto* model = object("Rabbit/Skin").get_component<hv::SkinnedMeshRenderer>();
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->is_active_and_enabled());
+  ASSERT_NE(model->skinned_model(), nullptr) << "rabbit.glb did not load";
+  EXPECT_EQ(hv::Vec3(model->color), hv::Vec3(own->material()->color)) << "the model does not wear the rabbit's skin";
   for (std::string_view path : k_parts) {
     const auto* r = object(path).get_component<hv::MeshRenderer>();
     ASSERT_NE(r, nullptr) << path;
-    EXPECT_TRUE(r->is_active_and_enabled()) << path;
-    EXPECT_EQ(r->mesh.rfind("hero_rabbit_", 0), 0u) << path << " draws " << r->mesh;
-    EXPECT_EQ(r->material(), own->material()) << path << " does not wear the rabbit's skin";
+    EXPECT_FALSE(r->is_active_and_enabled()) << path << " would draw over the model";
   }
 
   // Walk right across the screen on the stick.
@@ -81,8 +86,10 @@ TEST_F(WindowedPlay, TheHeroIsARabbitModelInItsSkinNotACapsuleAndFacesWhereItWal
   EXPECT_LT(angle_between(yaw_of(rabbit.transform().forward()), yaw_of(cam_right)), 12.0f);
 
   // Drawn: the head sits to the right of the tail on screen, and both show the skin, not grass.
-  const hv::Vec2 head = on_screen(object("Rabbit/Model/Body/Head").transform().transform_point({0.0f, 0.1f, 0.12f}));
-  const hv::Vec2 tail = on_screen(object("Rabbit/Model/Body").transform().transform_point({0.0f, 0.4f, -0.46f}));
+  ASSERT_NE(model->joint("head"), nullptr);
+  ASSERT_NE(model->joint("tail"), nullptr);
+  const hv::Vec2 head = on_screen(model->joint("head")->transform().position());
+  const hv::Vec2 tail = on_screen(model->joint("tail")->transform().position());
   EXPECT_GT(head.x, tail.x + 15.0f) << "head at " << head.x << ", tail at " << tail.x;
   const hv::Vec4 skin = own->material()->color;
   for (hv::Vec2 at : {head, tail}) {

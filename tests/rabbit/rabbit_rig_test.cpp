@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animation.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "rabbit/rabbit_rig.hpp"
 #include "rabbit_fixture.hpp"
@@ -134,6 +136,43 @@ TEST_F(HeroRig, TheCarrySlotMovesWithTheHeadWhileEating) {
   for (int i = 0; i < 60; ++i) world.step(0.02f);
   const Vec3 back = r.object->transform().inverse_transform_point(r.slot->transform().position());
   EXPECT_LT(glm::distance(back, rest), 0.08f);  // the idle look-around sways the head a little
+}
+
+// The skinned rabbit in place of the parts: the pose plays as the model's clip in the rabbit's skin,
+// the parts are hidden, and the carry slot rides on the head bone.
+TEST_F(HeroRig, WithASkinnedModelThePosePlaysAsItsClipAndTheSlotRidesTheHeadBone) {
+  hv::GameObject& skin_object = spawn("Skin", r.object->transform().position(), r.object);
+  auto& model = skin_object.add_component<hv::SkinnedMeshRenderer>();
+  model.model = "rabbit";
+  auto& clips = skin_object.add_component<hv::Animation>();
+  clips.play_automatically = false;
+  for (const char* name : {"idle", "walk", "run", "crouch", "eat", "bite"})
+    clips.clips.push_back({name, 1.0f, 0, hv::AnimationWrap::loop, 1.0f});
+  clips.clips.push_back({"jump", 0.6f, 0, hv::AnimationWrap::clamp_forever, 1.0f});
+  rig->skinned = &model;
+  skin->color = hv::Vec4(0.6f, 0.4f, 0.2f, 1.0f);
+  fixed_steps(5);
+  ASSERT_NE(model.skinned_model(), nullptr);
+  for (const hv::GameObject* o : {body, head, legs[0], legs[3]})
+    EXPECT_FALSE(o->get_component<hv::MeshRenderer>()->is_active_and_enabled()) << o->name() << " still draws";
+  EXPECT_EQ(Vec3(model.color), Vec3(skin->color));
+  EXPECT_TRUE(clips.is_playing("idle"));
+
+  const hv::GameObject* bone = model.joint("head");
+  ASSERT_NE(bone, nullptr);
+  const Vec3 on_bone = bone->transform().inverse_transform_point(r.slot->transform().position());
+  const Vec3 rest = r.object->transform().inverse_transform_point(r.slot->transform().position());
+  r.scr->Eat_on();
+  for (int i = 0; i < 30; ++i) world.step(0.02f);
+  EXPECT_EQ(rig->pose, "eat");
+  EXPECT_TRUE(clips.is_playing("eat"));
+  EXPECT_FLOAT_EQ(clips.clip_weight("eat"), 1.0f);
+  EXPECT_FALSE(clips.is_playing("idle")) << "the fade out of idle has ended";
+  // The slot keeps its place on the head bone while the head moves with the clip.
+  EXPECT_LT(glm::distance(bone->transform().inverse_transform_point(r.slot->transform().position()), on_bone), 1e-3f);
+  const Vec3 eating = r.object->transform().inverse_transform_point(r.slot->transform().position());
+  EXPECT_GT(glm::distance(eating, rest), 0.02f) << "the slot did not move with the eating head";
+  r.scr->Eat_off();
 }
 
 }  // namespace

@@ -318,6 +318,7 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
   if (!m_sky) return false;
   m_particle = gl::make_program("particle", k_particle_vs, k_particle_fs, error);
   if (!m_particle) return false;
+  if (!m_skinned.init(error)) return false;
 
   const GLuint p = m_lit.id();
   auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
@@ -746,6 +747,7 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
     if (a.mesh != b.mesh) return a.mesh->id < b.mesh->id;
     return a.lod != b.lod ? a.lod < b.lod : a.order < b.order;
   });
+  m_skinned.gather(world, view_proj, shadows, stats);
   upload_instances();
   if (shadows) {
     update_shadows(light_view_proj, stats);
@@ -782,6 +784,12 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
   glBindTexture(GL_TEXTURE_2D, shadows ? m_shadow_map.id() : 0);
   glActiveTexture(GL_TEXTURE0);
   draw_items(m_opaque, m_casters.size(), stats);
+  m_skinned.draw_lit({view_proj, light_view_proj, light_dir, light_color, rgb(e.sky_color) * e.ambient_intensity,
+                      rgb(e.ground_color) * e.ambient_intensity, camera_position, rgb(e.horizon_color),
+                      Vec2(e.fog_start, e.fog_end), e.fog, shadows, shadow_strength,
+                      shadow_kind == LightShadows::soft ? 1.5f : 0.5f},
+                     stats);
+  glUseProgram(m_lit.id());
   // Sky, after the opaque meshes: at the far plane with a less-or-equal test it shades only the
   // pixels no mesh covered (a software rasteriser pays for every shaded pixel).
   if (camera.clear_flags == CameraClear::skybox) {
@@ -897,7 +905,10 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
   // static layer) changed. A still scene, a paused game or a menu over the world draw neither.
   const int size = m_shadow_size;
   const std::uint64_t static_signature = shadow_signature(light_view_proj, true);
-  const std::uint64_t signature = shadow_signature(light_view_proj, false);
+  // A skinned creature's pose counts as a moving caster; when it changed, the moving layer is
+  // drawn whole over the static one.
+  const std::uint64_t skinned = m_skinned.shadow_signature();
+  const std::uint64_t signature = shadow_signature(light_view_proj, false) ^ skinned;
   const bool layered = m_static_shadow_fbo && std::any_of(m_casters.begin(), m_casters.end(), [](const Item& i) { return i.mesh->merged; });
   const bool static_stale = layered && (!m_static_valid || static_signature != m_static_signature);
   if (!static_stale && m_shadow_valid && signature == m_shadow_signature && (layered || static_signature == m_static_signature)) return;
@@ -918,7 +929,8 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
   }
   // Only moving casters changed: redraw the texels they covered before and cover now.
   int rect[4] = {0, 0, size, size};
-  const bool partial = !static_stale && m_shadow_valid && static_signature == m_static_signature && dirty_rect(light_view_proj, rect);
+  const bool partial = !static_stale && m_shadow_valid && static_signature == m_static_signature &&
+                       skinned == m_drawn_skinned && dirty_rect(light_view_proj, rect);
   glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
   glViewport(0, 0, size, size);
   if (partial) {
@@ -934,10 +946,12 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
     draw_casters(true, stats);
   }
   draw_casters(false, stats);
+  m_skinned.draw_shadows(light_view_proj, stats);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
   m_static_signature = static_signature;
   m_shadow_signature = signature;
+  m_drawn_skinned = skinned;
   m_shadow_valid = true;
   m_drawn_light = light_view_proj;
   m_drawn_casters.clear();

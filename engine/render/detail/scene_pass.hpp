@@ -9,6 +9,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/detail/gl.hpp"
+#include "engine/render/detail/skinned_pass.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace hv {
@@ -144,6 +145,7 @@ private:
   void draw_particles(const World& world, RenderLists& lists, const Camera& camera, const Mat4& view_proj, RenderStats& stats);
 
   RendererSettings m_settings;
+  SkinnedPass m_skinned;  // skinned meshes, drawn in the shadow and the lit pass
   gl::Handle m_lit, m_depth, m_sky, m_particle;
   gl::Handle m_empty_vao;
   gl::Handle m_shadow_fbo, m_shadow_map;
@@ -159,6 +161,7 @@ private:
   };
   std::vector<CasterPose> m_drawn_casters;
   Mat4 m_drawn_light{0.0f};
+  std::uint64_t m_drawn_skinned = 0;  // the skinned casters' signature the map was last drawn with
   int m_shadow_size = 0;  // texels per side now
   bool m_shadow_valid = false;
   gl::Handle m_particle_vao, m_particle_vbo;

@@ -1,0 +1,231 @@
+#include "engine/anim/skinned_mesh_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "engine/anim/animation.hpp"
+#include "engine/anim/animation_system.hpp"
+#include "engine/anim/animator.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+
+namespace hv {
+namespace {
+
+std::filesystem::path initial_model_directory() {
+  if (const char* env = std::getenv("HOPVALE_MODELS_DIR"); env != nullptr && *env != '\0') return env;
+#ifdef HOPVALE_DEFAULT_MODEL_DIR
+  return HOPVALE_DEFAULT_MODEL_DIR;
+#else
+  return "assets";
+#endif
+}
+
+std::filesystem::path& directory_setting() {
+  static std::filesystem::path directory = initial_model_directory();
+  return directory;
+}
+
+struct CachedModel {
+  std::string name;
+  std::filesystem::path directory;
+  std::shared_ptr<const SkinnedModel> model;  // null when the file was refused
+};
+
+std::vector<CachedModel>& model_cache() {
+  static std::vector<CachedModel> cache;
+  return cache;
+}
+
+// A transform's matrix as translation, rotation and scale (no shear: the skeleton base is an
+// armature object's own transform).
+JointPose decompose(const Mat4& m) {
+  JointPose p;
+  p.translation = Vec3(m[3]);
+  p.scale = Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+  glm::mat3 r(1.0f);
+  for (int c = 0; c < 3; ++c) r[c] = p.scale[c] > 0.0f ? Vec3(m[c]) / p.scale[c] : Vec3(0.0f);
+  if (glm::determinant(r) < 0.0f) {
+    p.scale.x = -p.scale.x;
+    r[0] = -r[0];
+  }
+  p.rotation = normalized(glm::quat_cast(r));
+  return p;
+}
+
+// The time within a clip of this normalised time: a looping state's grows past 1, so its fraction.
+float clip_fraction(float normalized_time) {
+  if (!std::isfinite(normalized_time)) return 0.0f;
+  if (normalized_time <= 1.0f) return std::max(normalized_time, 0.0f);
+  return normalized_time - std::floor(normalized_time);
+}
+
+}  // namespace
+
+void set_model_directory(std::filesystem::path directory) { directory_setting() = std::move(directory); }
+
+const std::filesystem::path& model_directory() { return directory_setting(); }
+
+std::shared_ptr<const SkinnedModel> find_skinned_model(std::string_view name) {
+  const std::filesystem::path& directory = model_directory();
+  for (const CachedModel& c : model_cache())
+    if (c.name == name && c.directory == directory) return c.model;
+  CachedModel entry{std::string(name), directory, nullptr};
+  SkinnedModelResult result = load_skinned_model((directory / (entry.name + ".glb")).string());
+  if (result) entry.model = std::make_shared<const SkinnedModel>(std::move(result.model));
+  else log_warning("anim: the skinned model \"", name, "\" is not drawn: ", result.error);
+  model_cache().push_back(entry);
+  return entry.model;
+}
+
+bool SkinnedMeshRenderer::load() {
+  if (m_model != nullptr && m_loaded == model) return true;
+  if (m_failed && m_loaded == model) return false;
+  m_loaded = model;
+  m_model = model.empty() ? nullptr : find_skinned_model(model);
+  m_joints.clear();
+  m_failed = m_model == nullptr;
+  if (m_failed) return false;
+  const std::size_t n = m_model->joints.size();
+  m_pose.resize(n);
+  m_other.resize(n);
+  m_palette.resize(n);
+  m_joints.reserve(n);
+  m_base = decompose(m_model->skeleton_base);
+  rest_pose(*m_model, m_pose);
+  joint_matrices(*m_model, m_pose, m_palette);
+  ++m_pose_serial;
+  return true;
+}
+
+bool SkinnedMeshRenderer::build_skeleton() {
+  if (!load()) return false;
+  const std::vector<SkeletonJoint>& joints = m_model->joints;
+  bool whole = m_joints.size() == joints.size();
+  for (std::size_t i = 0; whole && i < m_joints.size(); ++i) whole = m_joints[i].get() != nullptr;
+  if (whole) return true;
+  m_joints.clear();
+  m_at_rest = false;
+  for (const SkeletonJoint& j : joints) {
+    Transform* parent = &transform();
+    if (j.parent >= 0) {
+      GameObject* p = m_joints[static_cast<std::size_t>(j.parent)].get();
+      if (p != nullptr) parent = &p->transform();
+    }
+    Transform* existing = nullptr;
+    for (Transform* child : parent->children())
+      if (child->game_object().alive() && child->game_object().name() == j.name) {
+        existing = child;
+        break;
+      }
+    GameObject& object = existing != nullptr ? existing->game_object() : world().create_object(j.name, parent);
+    m_joints.emplace_back(&object);
+  }
+  ++m_pose_serial;
+  return true;
+}
+
+GameObject* SkinnedMeshRenderer::joint(std::string_view bone) const {
+  if (m_model == nullptr) return nullptr;
+  const int i = m_model->joint_index(bone);
+  if (i < 0 || static_cast<std::size_t>(i) >= m_joints.size()) return nullptr;
+  return m_joints[static_cast<std::size_t>(i)].get();
+}
+
+void SkinnedMeshRenderer::warn_once(std::string_view clip) {
+  for (const std::string& w : m_warned)
+    if (w == clip) return;
+  m_warned.emplace_back(clip);
+  log_warning("anim: the model \"", model, "\" on '", game_object().name(), "' has no clip \"", clip,
+              "\"; it holds its rest pose instead");
+}
+
+void SkinnedMeshRenderer::sample(std::string_view name, float normalized_time, std::span<JointPose> out) {
+  const SkinClip* clip = m_model->clip(name);
+  if (clip == nullptr) {
+    warn_once(name);
+    rest_pose(*m_model, out);
+    return;
+  }
+  sample_clip(*m_model, *clip, clip_fraction(normalized_time) * clip->duration, out);
+}
+
+void SkinnedMeshRenderer::update_pose() {
+  if (!load() || !build_skeleton()) return;
+  // Up to two clips by name and the weight of the second.
+  std::string_view first, second;
+  float first_time = 0.0f, second_time = 0.0f, blend = 0.0f;
+  const Animator* animator = game_object().get_component<Animator>();
+  const Animation* player = game_object().get_component<Animation>();
+  if (animator != nullptr && animator->enabled() && animator->controller.get() != nullptr && animator->layer_count() > 0) {
+    first = animator->current_state_name(0);
+    first_time = animator->normalized_time(0);
+    if (animator->is_in_transition(0)) {
+      second = animator->next_state_name(0);
+      second_time = animator->next_normalized_time(0);
+      blend = animator->transition_progress(0);
+    }
+  } else if (player != nullptr && player->enabled()) {
+    float first_weight = 0.0f, second_weight = 0.0f;
+    for (const AnimationClipSettings& c : player->clips) {
+      if (!player->is_playing(c.name)) continue;
+      const float w = player->clip_weight(c.name);
+      const float t = player->clip_sample_time(c.name) / c.length;
+      if (first.empty() || w > first_weight) {
+        second = first, second_weight = first_weight, second_time = first_time;
+        first = c.name, first_weight = w, first_time = t;
+      } else if (second.empty() || w > second_weight) {
+        second = c.name, second_weight = w, second_time = t;
+      }
+    }
+    const float total = first_weight + second_weight;
+    blend = !second.empty() && total > 0.0f ? second_weight / total : 0.0f;
+  }
+
+  // A model at rest stays written: a still creature costs nothing and redraws no shadow.
+  if (first.empty() && m_at_rest) return;
+  m_at_rest = first.empty();
+  if (first.empty()) {
+    rest_pose(*m_model, m_pose);
+  } else {
+    sample(first, first_time, m_pose);
+    if (!second.empty() && blend > 0.0f) {
+      sample(second, second_time, m_other);
+      for (std::size_t i = 0; i < m_pose.size(); ++i) {
+        JointPose& a = m_pose[i];
+        const JointPose& b = m_other[i];
+        a.translation += (b.translation - a.translation) * blend;
+        a.scale += (b.scale - a.scale) * blend;
+        a.rotation = slerp_clamped(a.rotation, b.rotation, blend);
+      }
+    }
+  }
+  joint_matrices(*m_model, m_pose, m_palette);
+  for (std::size_t i = 0; i < m_joints.size(); ++i) {
+    GameObject* object = m_joints[i].get();
+    if (object == nullptr) continue;
+    JointPose p = m_pose[i];
+    if (m_model->joints[i].parent < 0) {
+      p.translation = m_base.translation + m_base.rotation * (m_base.scale * p.translation);
+      p.rotation = m_base.rotation * p.rotation;
+      p.scale = m_base.scale * p.scale;
+    }
+    Transform& t = object->transform();
+    t.set_local_position(p.translation);
+    t.set_local_rotation(p.rotation);
+    t.set_local_scale(p.scale);
+  }
+  ++m_pose_serial;
+}
+
+void SkinnedMeshRenderer::on_enable() {
+  detail::join_animation_system(*this);
+  load();
+}
+
+void SkinnedMeshRenderer::on_disable() { detail::leave_animation_system(*this); }
+
+}  // namespace hv
