@@ -77,14 +77,13 @@ DemoOutcome play_demo(DemoGame& game, int until) {
 
 int run_demo_headless(const HostSettings& base) {
   GameHost host(demo_host_settings(base));
-  std::string error;
   if (!host.ok()) {
     std::fprintf(stderr, "hopvale: %s\n", host.error().c_str());
     return 2;
   }
   prepare_demo_store(host);
-  if (!host.start(k_demo_scene, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  if (hv::Status started = host.start(k_demo_scene); !started) {
+    std::fprintf(stderr, "%s\n", started.text().c_str());
     return 2;
   }
   DemoGame game(host, [&host] {

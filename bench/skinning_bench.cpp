@@ -69,7 +69,9 @@ hv::Window* skinned_window(std::string& error) {
     settings.height = 720;
     settings.vsync = false;
     settings.allow_offscreen = true;
-    return hv::Window::open(settings, why);
+    auto opened = hv::Window::open(settings);
+    why = opened.text();
+    return opened ? std::move(opened).value() : nullptr;
   }();
   error = why;
   return w.get();
@@ -119,11 +121,12 @@ void BM_SkinnedDraw100(benchmark::State& state) {
     return;
   }
   Herd herd(100);
-  auto renderer = hv::Renderer::create(herd.world, 1280, 720, error);
-  if (!renderer) {
-    state.SkipWithError(error.c_str());
+  auto made = hv::Renderer::create(herd.world, 1280, 720);
+  if (!made) {
+    state.SkipWithError(made.text().c_str());
     return;
   }
+  std::unique_ptr<hv::Renderer> renderer = std::move(made).value();
   herd.world.step_frames(2);
   for (auto _ : state) {
     herd.world.step();  // poses, then draws (the renderer's step)

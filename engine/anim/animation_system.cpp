@@ -80,7 +80,7 @@ void detail::leave_animation_system(Animator& a) {
 }
 void detail::join_animation_system(SkinnedMeshRenderer& s) {
   if (auto* system = s.world().find_system<AnimationSystem>()) system->add(s);
-  else warn_no_animation_system();
+  else warn_no_animation_system(s.world());
 }
 void detail::leave_animation_system(SkinnedMeshRenderer& s) {
   if (auto* system = s.world().find_system<AnimationSystem>()) system->remove(s);

@@ -34,8 +34,8 @@ TEST(CreatureModelsScene, ShowsEveryModelTouringEachOfItsClips) {
   hopvale::GameHost host(test_support::in_memory_host());
   const int index = scene_index("creature_models.json");
   ASSERT_GE(index, 0) << "the scene is not listed";
-  std::string error;
-  ASSERT_TRUE(host.start(index, error)) << error;
+  hv::Status started = host.start(index);
+  ASSERT_TRUE(started) << started.text();
   host.world().step_frames(2);
 
   std::vector<hv::SkinnedMeshRenderer*> creatures;

@@ -40,8 +40,8 @@ protected:
     host = std::make_unique<hopvale::GameHost>(hopvale::demo_host_settings(base));
     ASSERT_TRUE(host->ok()) << host->error();
     hopvale::prepare_demo_store(*host);
-    std::string error;
-    ASSERT_TRUE(host->start(hopvale::k_demo_scene, error)) << error;
+    hv::Status started = host->start(hopvale::k_demo_scene);
+    ASSERT_TRUE(started) << started.text();
   }
 
   TempDir data;
@@ -214,8 +214,8 @@ TEST(DemoBinary, InAWindowTheBotPlaysAndTheScreenshotShowsIt) {
                                      "", {"SDL_VIDEODRIVER=offscreen", "HOPVALE_DATA_DIR=" + (dir / "data").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   hv::Pixels p;
-  std::string error;
-  ASSERT_TRUE(hv::read_image(file, p, error)) << error;
+  hv::Status read = hv::read_image(file, p);
+  ASSERT_TRUE(read) << read.text();
   EXPECT_EQ(p.width, 640);
   EXPECT_EQ(p.height, 360);
   EXPECT_FALSE(std::filesystem::exists(dir / "data"));

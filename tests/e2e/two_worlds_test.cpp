@@ -40,9 +40,10 @@ TEST(TwoWorlds, TwoGamesInOneProcessDoNotSeeEachOther) {
   hopvale::GameHost first(test_support::in_memory_host()), second(test_support::in_memory_host());
   first.store().set_int("level", 0);
   second.store().set_int("level", 0);
-  std::string error;
-  ASSERT_TRUE(first.start(1, error)) << error;
-  ASSERT_TRUE(second.start(1, error)) << error;
+  hv::Status started = first.start(1);
+  ASSERT_TRUE(started) << started.text();
+  started = second.start(1);
+  ASSERT_TRUE(started) << started.text();
   hv::World& a = first.world();
   hv::World& b = second.world();
   hv::LogCapture log_a(a.log_channel()), log_b(b.log_channel());

@@ -47,8 +47,9 @@ constexpr int k_message = 5;
 
 class OutcomeSoak : public ::testing::TestWithParam<int> {
 protected:
-  OutcomeSoak() { hv::set_log_to_stderr(false); }
-  ~OutcomeSoak() override { hv::set_log_to_stderr(true); }
+  // Warnings and errors stay on standard error, so a replay that goes wrong says why in the log.
+  OutcomeSoak() { hv::set_log_stderr_level(hv::LogLevel::warning); }
+  ~OutcomeSoak() override { hv::set_log_stderr_level(hv::LogLevel::info); }
 
   bool act(const Json& request) { return Json::parse(runner.handle(request.dump())).value("ok", false); }
   int screen() {
