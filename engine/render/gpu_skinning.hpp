@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.hpp"
 #include "engine/model/skinned_model.hpp"
 
 namespace hv {
 
 /// Skins `model`'s mesh by `palette` with the renderer's skinning shader code and reads the
 /// model-space positions back, one per vertex. Needs a current OpenGL 3.3 context (a Window's);
-/// false with `error` when the program does not build.
-bool gpu_skin_positions(const SkinnedModel& model, std::span<const Mat4> palette, std::vector<Vec3>& out,
-                        std::string& error);
+/// the failure when the program does not build.
+Status gpu_skin_positions(const SkinnedModel& model, std::span<const Mat4> palette, std::vector<Vec3>& out);
 
 }  // namespace hv

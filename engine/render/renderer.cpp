@@ -105,8 +105,8 @@ Result<std::unique_ptr<Renderer>> Renderer::create(World& world, int width, int 
   if (epoxy_gl_version() < 33) return Error("the renderer needs a current OpenGL 3.3 core context");
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
-  std::string error;
-  if (!impl->scene.init(settings, error) || !impl->ui.init(settings, error)) return Error(std::move(error));
+  if (Status s = impl->scene.init(settings); !s) return s;
+  if (Status s = impl->ui.init(settings); !s) return s;
   if (!impl->make_frame(std::max(width, 1), std::max(height, 1))) return Error("the renderer's frame buffer is incomplete");
   std::unique_ptr<Renderer> renderer(new Renderer(world, std::move(impl)));
   renderer->resize(width, height);

@@ -69,18 +69,16 @@ GLuint compile(GLenum stage, std::string_view source, std::string& log) {
 
 }  // namespace
 
-Handle make_program(std::string_view name, std::string_view vertex, std::string_view fragment, std::string& error) {
+Result<Handle> make_program(std::string_view name, std::string_view vertex, std::string_view fragment) {
   std::string log;
   const GLuint vs = compile(GL_VERTEX_SHADER, vertex, log);
   if (vs == 0) {
-    error = std::string(name) + " vertex shader: " + log;
-    return {};
+    return Error(std::string(name) + " vertex shader: " + log);
   }
   const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, log);
   if (fs == 0) {
     glDeleteShader(vs);
-    error = std::string(name) + " fragment shader: " + log;
-    return {};
+    return Error(std::string(name) + " fragment shader: " + log);
   }
   Handle program(Kind::program, glCreateProgram());
   glAttachShader(program.id(), vs);
@@ -95,8 +93,7 @@ Handle make_program(std::string_view name, std::string_view vertex, std::string_
     glGetProgramiv(program.id(), GL_INFO_LOG_LENGTH, &size);
     std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
     glGetProgramInfoLog(program.id(), size, nullptr, buffer.data());
-    error = std::string(name) + " program: " + buffer.data();
-    return {};
+    return Error(std::string(name) + " program: " + buffer.data());
   }
   return program;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/core/math.hpp"
+#include "engine/core/result.hpp"
 
 namespace hv::gl {
 
@@ -48,8 +49,14 @@ Handle make_texture();
 Handle make_framebuffer();
 Handle make_renderbuffer();
 
-/// A linked program; empty with `error` holding the compiler's log when it does not build.
-Handle make_program(std::string_view name, std::string_view vertex, std::string_view fragment, std::string& error);
+/// A linked program, or the compiler's log when it does not build.
+Result<Handle> make_program(std::string_view name, std::string_view vertex, std::string_view fragment);
+/// Moves a built program into `into`; the failure otherwise, with `into` left as it was.
+inline Status take(Handle& into, Result<Handle> made) {
+  if (!made) return made.error();
+  into = std::move(made).value();
+  return {};
+}
 
 /// Uniform setters by location (−1 is ignored by GL).
 inline void set(GLint at, float v) { glUniform1f(at, v); }

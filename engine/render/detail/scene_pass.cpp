@@ -308,17 +308,13 @@ std::tuple<GLuint, bool, float, float, float> ScenePass::state_key(const Item& i
   return {item.texture, m->unlit, clamp01(m->smoothness), m->tiling.x, m->tiling.y};
 }
 
-bool ScenePass::init(const RendererSettings& settings, std::string& error) {
+Status ScenePass::init(const RendererSettings& settings) {
   m_settings = settings;
-  m_lit = gl::make_program("lit", k_lit_vs, k_lit_fs, error);
-  if (!m_lit) return false;
-  m_depth = gl::make_program("shadow", k_depth_vs, k_depth_fs, error);
-  if (!m_depth) return false;
-  m_sky = gl::make_program("sky", k_sky_vs, k_sky_fs, error);
-  if (!m_sky) return false;
-  m_particle = gl::make_program("particle", k_particle_vs, k_particle_fs, error);
-  if (!m_particle) return false;
-  if (!m_skinned.init(error)) return false;
+  if (Status s = gl::take(m_lit, gl::make_program("lit", k_lit_vs, k_lit_fs)); !s) return s;
+  if (Status s = gl::take(m_depth, gl::make_program("shadow", k_depth_vs, k_depth_fs)); !s) return s;
+  if (Status s = gl::take(m_sky, gl::make_program("sky", k_sky_vs, k_sky_fs)); !s) return s;
+  if (Status s = gl::take(m_particle, gl::make_program("particle", k_particle_vs, k_particle_fs)); !s) return s;
+  if (Status s = m_skinned.init(); !s) return s;
 
   const GLuint p = m_lit.id();
   auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
@@ -404,7 +400,7 @@ bool ScenePass::init(const RendererSettings& settings, std::string& error) {
   m_drawn_casters.reserve(256);
   m_particle_data.reserve(8 * 1024);
   m_runs.reserve(32);
-  return true;
+  return {};
 }
 
 const ScenePass::GpuMesh* ScenePass::mesh(std::string_view name, const MeshRenderer& owner) {

@@ -43,7 +43,7 @@ struct GpuInstance {
 class ScenePass {
 public:
   /// Builds the programs; false with `error` when one does not compile.
-  bool init(const RendererSettings& settings, std::string& error);
+  Status init(const RendererSettings& settings);
   /// Draws `camera`'s view into framebuffer `target` (bound) of `width` × `height` pixels.
   void draw(const World& world, RenderLists& lists, const Camera& camera, GLuint target, int width, int height,
             RenderStats& stats);

@@ -178,11 +178,9 @@ float max_scale(const Mat4& m) {
 
 }  // namespace
 
-bool SkinnedPass::init(std::string& error) {
-  m_lit = gl::make_program("skinned lit", vertex_source(k_lit_vs), k_lit_fs, error);
-  if (!m_lit) return false;
-  m_depth = gl::make_program("skinned shadow", vertex_source(k_depth_vs), k_empty_fs, error);
-  if (!m_depth) return false;
+Status SkinnedPass::init() {
+  if (Status s = gl::take(m_lit, gl::make_program("skinned lit", vertex_source(k_lit_vs), k_lit_fs)); !s) return s;
+  if (Status s = gl::take(m_depth, gl::make_program("skinned shadow", vertex_source(k_depth_vs), k_empty_fs)); !s) return s;
   const GLuint p = m_lit.id();
   auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
   m_u = {at("u_view_proj"), at("u_model"),       at("u_normal_matrix"), at("u_joints"),          at("u_light_view_proj"),
@@ -200,7 +198,7 @@ bool SkinnedPass::init(std::string& error) {
   m_visible.reserve(128);
   m_casters.reserve(128);
   m_rows.reserve(k_max_joints * 12);
-  return true;
+  return {};
 }
 
 const SkinnedPass::GpuModel* SkinnedPass::upload(const SkinnedModel& model, std::shared_ptr<const SkinnedModel> keep) {
@@ -346,11 +344,10 @@ void SkinnedPass::draw_lit(const SkinnedLighting& l, RenderStats& stats) {
   }
 }
 
-bool SkinnedPass::skin_positions(const SkinnedModel& model, std::span<const Mat4> palette, std::vector<Vec3>& out,
-                                 std::string& error) {
+Status SkinnedPass::skin_positions(const SkinnedModel& model, std::span<const Mat4> palette, std::vector<Vec3>& out) {
   if (!m_feedback) {
-    m_feedback = gl::make_program("skinning read-back", vertex_source(k_feedback_vs), k_empty_fs, error);
-    if (!m_feedback) return false;
+    if (Status s = gl::take(m_feedback, gl::make_program("skinning read-back", vertex_source(k_feedback_vs), k_empty_fs)); !s)
+      return s;
     // The varyings take effect at the next link; the shaders are still attached.
     const char* varyings[] = {"v_skinned"};
     glTransformFeedbackVaryings(m_feedback.id(), 1, varyings, GL_INTERLEAVED_ATTRIBS);
@@ -359,14 +356,13 @@ bool SkinnedPass::skin_positions(const SkinnedModel& model, std::span<const Mat4
     glGetProgramiv(m_feedback.id(), GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
       m_feedback.reset();
-      error = "skinning read-back program: does not link with its varyings";
-      return false;
+      return Status::failure("skinning read-back program: does not link with its varyings");
     }
     m_feedback_joints = glGetUniformLocation(m_feedback.id(), "u_joints");
   }
   const GpuModel* gpu = upload(model, nullptr);
   out.assign(model.mesh.positions.size(), Vec3(0.0f));
-  if (gpu == nullptr || out.empty()) return true;
+  if (gpu == nullptr || out.empty()) return {};
   gl::Handle buffer = gl::make_buffer();
   glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffer.id());
   glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, static_cast<GLsizeiptr>(out.size() * sizeof(Vec3)), nullptr, GL_STATIC_READ);
@@ -385,17 +381,17 @@ bool SkinnedPass::skin_positions(const SkinnedModel& model, std::span<const Mat4
   glUseProgram(0);
   // The model may not outlive this call: forget its upload.
   std::erase_if(m_models, [&](const std::unique_ptr<GpuModel>& m) { return m->model == &model && m->keep == nullptr; });
-  return true;
+  return {};
 }
 
 }  // namespace hv::detail
 
 namespace hv {
 
-bool gpu_skin_positions(const SkinnedModel& model, std::span<const Mat4> palette, std::vector<Vec3>& out,
-                        std::string& error) {
+Status gpu_skin_positions(const SkinnedModel& model, std::span<const Mat4> palette, std::vector<Vec3>& out) {
   detail::SkinnedPass pass;
-  return pass.init(error) && pass.skin_positions(model, palette, out, error);
+  if (Status s = pass.init(); !s) return s;
+  return pass.skin_positions(model, palette, out);
 }
 
 }  // namespace hv

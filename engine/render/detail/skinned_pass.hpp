@@ -31,7 +31,7 @@ struct SkinnedLighting {
 
 class SkinnedPass {
 public:
-  bool init(std::string& error);
+  Status init();
   /// This frame's skinned meshes: the visible ones and the shadow casters.
   void gather(const World& world, const Mat4& view_proj, bool shadows, RenderStats& stats);
   /// Changes when a caster moved or changed its pose.
@@ -42,8 +42,7 @@ public:
   void draw_lit(const SkinnedLighting& lighting, RenderStats& stats);
   /// Skins `model` by `palette` with the passes' own skinning code and reads the model-space
   /// positions back (transform feedback).
-  bool skin_positions(const SkinnedModel& model, std::span<const Mat4> palette, std::vector<Vec3>& out,
-                      std::string& error);
+  Status skin_positions(const SkinnedModel& model, std::span<const Mat4> palette, std::vector<Vec3>& out);
 
 private:
   struct GpuModel {

@@ -104,16 +104,14 @@ std::string_view badge_label(Key key) {
 
 }  // namespace
 
-bool UiPass::init(const RendererSettings& settings, std::string& error) {
+Status UiPass::init(const RendererSettings& settings) {
   m_settings = settings;
-  m_program = gl::make_program("ui", k_vs, k_fs, error);
-  if (!m_program) return false;
+  if (Status s = gl::take(m_program, gl::make_program("ui", k_vs, k_fs)); !s) return s;
   m_u_screen = glGetUniformLocation(m_program.id(), "u_screen");
   m_u_cutoff = glGetUniformLocation(m_program.id(), "u_cutoff");
   glUseProgram(m_program.id());
   gl::set(glGetUniformLocation(m_program.id(), "u_texture"), 0);
-  m_world_program = gl::make_program("world ui", k_world_vs, k_fs, error);
-  if (!m_world_program) return false;
+  if (Status s = gl::take(m_world_program, gl::make_program("world ui", k_world_vs, k_fs)); !s) return s;
   m_u_view_proj = glGetUniformLocation(m_world_program.id(), "u_view_proj");
   m_u_world_cutoff = glGetUniformLocation(m_world_program.id(), "u_cutoff");
   glUseProgram(m_world_program.id());
@@ -148,7 +146,7 @@ bool UiPass::init(const RendererSettings& settings, std::string& error) {
   m_glyphs.reserve(1024);
   m_overlay.reserve(32);
   m_overlay_strings.reserve(1024);
-  return true;
+  return {};
 }
 
 void UiPass::make_stream(Stream& stream, int position_size) {

@@ -23,7 +23,7 @@ struct Affine2;
 
 class UiPass {
 public:
-  bool init(const RendererSettings& settings, std::string& error);
+  Status init(const RendererSettings& settings);
   /// Draws into the bound framebuffer of `width` × `height` pixels (its stencil cleared to 0),
   /// then the overlay queued since the last draw, which it clears.
   void draw(const World& world, int width, int height, RenderStats& stats);

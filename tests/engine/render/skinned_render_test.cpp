@@ -39,8 +39,8 @@ TEST(GpuSkinning, PositionsMatchTheCpuWithinATenthOfAMillimetre) {
     std::vector<hv::Vec3> cpu(model.mesh.positions.size());
     hv::skin_mesh(model.mesh, palette, cpu);
     std::vector<hv::Vec3> gpu;
-    std::string error;
-    ASSERT_TRUE(hv::gpu_skin_positions(model, palette, gpu, error)) << error;
+    const hv::Status skinned = hv::gpu_skin_positions(model, palette, gpu);
+    ASSERT_TRUE(skinned) << skinned.text();
     ASSERT_EQ(gpu.size(), cpu.size());
     float worst = 0.0f, moved = 0.0f;
     for (std::size_t i = 0; i < cpu.size(); ++i) {
