@@ -22,7 +22,8 @@ public:
   /// Static scenery (trees, rocks, ground cover): merged with the other static renderers of its
   /// look when the scene's first frame is drawn, and drawn as part of that merged mesh. It must
   /// not move afterwards (the merged copy keeps its first pose); turning it off or on, destroying
-  /// it or swapping its material merges the set again.
+  /// it or swapping its material merges the set again, and so does turning this flag on or off.
+  /// Its mesh name is read when the set is merged.
   bool static_batch = false;
 
   /// The first material, or null.

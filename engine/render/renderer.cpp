@@ -67,7 +67,10 @@ void adopt(const World& world, ComponentList<T>& list) {
 Renderer::Renderer(World& world, std::unique_ptr<Impl> impl) : m_world(world), m_impl(std::move(impl)) {
   world.add_system(*this);
   // What was enabled before the renderer existed.
-  adopt(world, m_impl->lists.meshes);
+  std::vector<MeshRenderer*> meshes;
+  world.find_objects_of_type<MeshRenderer>(meshes);
+  for (MeshRenderer* m : meshes) (m->static_batch ? m_impl->lists.static_meshes : m_impl->lists.meshes).add(*m);
+  ++m_impl->lists.static_changes;
   adopt(world, m_impl->lists.effects);
   adopt(world, m_impl->lists.lights);
   adopt(world, m_impl->lists.environments);
@@ -81,10 +84,24 @@ detail::RenderLists* detail::render_lists(const World& world) {
 }
 
 void MeshRenderer::on_enable() {
-  if (auto* l = detail::render_lists(world())) l->meshes.add(*this);
+  detail::RenderLists* l = detail::render_lists(world());
+  if (l == nullptr) return;
+  if (static_batch) {
+    l->static_meshes.add(*this);
+    ++l->static_changes;
+  } else {
+    l->meshes.add(*this);
+  }
 }
 void MeshRenderer::on_disable() {
-  if (auto* l = detail::render_lists(world())) l->meshes.remove(*this);
+  detail::RenderLists* l = detail::render_lists(world());
+  if (l == nullptr) return;
+  if (l->static_meshes.contains(*this)) {
+    l->static_meshes.remove(*this);
+    ++l->static_changes;
+  } else {
+    l->meshes.remove(*this);
+  }
 }
 void Light::on_enable() {
   if (auto* l = detail::render_lists(world())) l->lights.add(*this);

@@ -519,9 +519,18 @@ void ScenePass::build_static_batches() {
     batch->look = keyed[first].second->material;
     batch->look_texture = std::get<0>(std::get<0>(keyed[first].first));
     batch->casts = std::get<1>(keyed[first].first);
+    // Neighbours next to each other, so a batch's clusters are runs of its parts.
+    auto cell_of = [](const StaticMember& m) {
+      const Vec3 p = m.renderer->transform().position();
+      return std::pair<int, int>(static_cast<int>(std::floor(p.x / k_cluster_size)), static_cast<int>(std::floor(p.z / k_cluster_size)));
+    };
+    std::stable_sort(keyed.begin() + static_cast<std::ptrdiff_t>(first), keyed.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](const auto& a, const auto& b) { return cell_of(*a.second) < cell_of(*b.second); });
     Vec3 lo(1e30f), hi(-1e30f);
     for (std::size_t i = first; i < end; ++i) {
       const StaticMember& m = *keyed[i].second;
+      if (i == first || cell_of(m) != cell_of(*keyed[i - 1].second))
+        batch->clusters.push_back({Vec3(0.0f), 0.0f, batch->parts.size(), batch->parts.size()});
       const Mat4 model = m.renderer->transform().local_to_world();
       const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(model)));
       const Vec4 tint = m.material != nullptr ? m.material->color : Vec4(1.0f);
@@ -548,11 +557,22 @@ void ScenePass::build_static_batches() {
           batch->indices.push_back(base + m.mesh->indices[static_cast<std::size_t>(l.first_index + j)]);
       }
       batch->parts.push_back(part);
+      batch->clusters.back().end = batch->parts.size();
       lo = glm::min(lo, part.center - Vec3(part.radius));
       hi = glm::max(hi, part.center + Vec3(part.radius));
     }
     batch->center = (lo + hi) * 0.5f;
     batch->radius = glm::length(hi - lo) * 0.5f;
+    for (BatchCluster& c : batch->clusters) {
+      Vec3 clo(1e30f), chi(-1e30f);
+      for (std::size_t i = c.first; i < c.end; ++i) {
+        clo = glm::min(clo, batch->parts[i].center - Vec3(batch->parts[i].radius));
+        chi = glm::max(chi, batch->parts[i].center + Vec3(batch->parts[i].radius));
+      }
+      c.center = (clo + chi) * 0.5f;
+      for (std::size_t i = c.first; i < c.end; ++i)
+        c.radius = std::max(c.radius, glm::length(batch->parts[i].center - c.center) + batch->parts[i].radius);
+    }
     batch->index_count = static_cast<GLsizei>(batch->indices.size());
     batch->vertex_count = static_cast<int>(batch->vertices.size());
     upload(std::move(batch));
@@ -567,6 +587,19 @@ void ScenePass::build_static_batches() {
   m_merged_meshes = static_cast<int>(m_static_members.size());
   ++m_batch_version;
   m_static_valid = false;
+}
+
+bool ScenePass::static_set_changed(const RenderLists& lists) const {
+  if (lists.static_changes != m_static_changes) return true;
+  for (const StaticMember& m : m_static_members) {
+    const Material* now = m.renderer->material();
+    if (!m.renderer->static_batch || now != m.material || (now != nullptr && now->color.w < 0.999f)) return true;
+  }
+  for (const MeshRenderer* r : m_static_loose) {
+    const Material* now = r->material();
+    if (!r->static_batch || now == nullptr || now->color.w >= 0.999f) return true;
+  }
+  return false;
 }
 
 void ScenePass::BatchRanges::reserve(std::size_t n) {
@@ -670,18 +703,12 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
     return glm::length(center - shadow_center) < shadow_radius + radius && light_frustum.sees(center, radius);
   };
   std::uint32_t order = 0;
-  m_static_now.clear();
-  for (MeshRenderer* r : m_renderers) {
-    if (!r->is_active_and_enabled()) continue;
+  auto consider = [&](MeshRenderer* r) {
+    if (!r->is_active_and_enabled()) return;
     const Material* material = r->material();
     const GpuMesh* gpu = mesh(r->mesh, *r);
-    if (gpu == nullptr) continue;
+    if (gpu == nullptr) return;
     const float alpha = material != nullptr ? material->color.w : 1.0f;
-    // Opaque static scenery is drawn as part of its batch.
-    if (r->static_batch && alpha >= 0.999f) {
-      m_static_now.push_back({r, material, gpu});
-      continue;
-    }
     const Mat4 model = r->transform().local_to_world();
     const Vec3 center = Vec3(model * Vec4(gpu->center, 1.0f));
     const float radius = gpu->radius * max_scale(model);
@@ -695,31 +722,77 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
     item.texture = material != nullptr ? texture(material->texture, *r) : 0;
     if (!frustum.sees(center, radius)) {
       ++stats.culled;
+      return;
+    }
+    if (alpha <= 0.0f) return;
+    (alpha < 0.999f ? m_transparent : m_opaque).push_back(item);
+  };
+  for (MeshRenderer* r : m_renderers) {
+    if (!r->static_batch) {
+      consider(r);
       continue;
     }
-    if (alpha <= 0.0f) continue;
-    (alpha < 0.999f ? m_transparent : m_opaque).push_back(item);
+    // Made static since it was enabled: it joins the scenery.
+    lists.meshes.remove(*r);
+    lists.static_meshes.add(*r);
+    ++lists.static_changes;
   }
-  if (m_static_now != m_static_members) {
-    m_static_members = m_static_now;
-    build_static_batches();
+  // Static scenery: merged again only when a member joined, left or changed its material; a
+  // transparent one is drawn on its own.
+  if (static_set_changed(lists)) {
+    m_static_now.clear();
+    m_static_loose.clear();
+    m_unstatic.clear();
+    for (MeshRenderer* r : lists.static_meshes.ordered(world)) {
+      if (!r->static_batch) {
+        m_unstatic.push_back(r);
+        continue;
+      }
+      const Material* material = r->material();
+      const GpuMesh* gpu = mesh(r->mesh, *r);
+      if (gpu == nullptr) continue;
+      if (material == nullptr || material->color.w >= 0.999f) m_static_now.push_back({r, material, gpu});
+      else m_static_loose.push_back(r);
+    }
+    // No longer static: back among the meshes drawn one by one.
+    for (MeshRenderer* r : m_unstatic) {
+      lists.static_meshes.remove(*r);
+      lists.meshes.add(*r);
+      ++lists.static_changes;
+      consider(r);
+    }
+    m_static_changes = lists.static_changes;
+    if (m_static_now != m_static_members) {
+      m_static_members = m_static_now;
+      build_static_batches();
+    }
   }
-  // Each batch's members are culled and given their level of detail one by one, as a mesh would be.
+  for (MeshRenderer* r : m_static_loose) consider(r);
+  // Each batch's members are culled and given their level of detail one by one, as a mesh would be,
+  // after a test of the cluster of neighbours they stand in.
   for (std::size_t b = 0; b < m_batches.size(); ++b) {
     const GpuMesh& batch = *m_batches[b];
     BatchRanges& seen = m_batch_view[b];
     BatchRanges& shadow = m_batch_shadow[b];
     seen.clear();
     shadow.clear();
-    for (const BatchPart& part : batch.parts) {
-      if (shadows && batch.casts && casts_near(part.center, part.radius))
-        shadow.add(part.lods[lod_for(part.lod_count, part.radius * shadow_texels)]);
-      if (!frustum.sees(part.center, part.radius)) {
-        ++stats.culled;
+    for (const BatchCluster& cluster : batch.clusters) {
+      const bool casts = shadows && batch.casts && casts_near(cluster.center, cluster.radius);
+      if (!casts && !frustum.sees(cluster.center, cluster.radius)) {
+        stats.culled += static_cast<int>(cluster.end - cluster.first);
         continue;
       }
-      const float distance = glm::length(part.center - camera_position);
-      seen.add(part.lods[lod_for(part.lod_count, part.radius * pixels_at_one / std::max(distance - part.radius, 0.05f))]);
+      for (std::size_t i = cluster.first; i < cluster.end; ++i) {
+        const BatchPart& part = batch.parts[i];
+        if (casts && casts_near(part.center, part.radius))
+          shadow.add(part.lods[lod_for(part.lod_count, part.radius * shadow_texels)]);
+        if (!frustum.sees(part.center, part.radius)) {
+          ++stats.culled;
+          continue;
+        }
+        const float distance = glm::length(part.center - camera_position);
+        seen.add(part.lods[lod_for(part.lod_count, part.radius * pixels_at_one / std::max(distance - part.radius, 0.05f))]);
+      }
     }
     const Item item{nullptr, batch.look, &batch, Mat4(1.0f), 0.0f, order++, 0, batch.look_texture};
     if (!seen.counts.empty()) m_opaque.push_back(item);

@@ -63,6 +63,13 @@ private:
     Lod lods[3];
     int lod_count = 1;
   };
+  /// Neighbouring parts of a batch (one cell of k_cluster_size units), tested as one sphere first.
+  struct BatchCluster {
+    Vec3 center{0.0f};
+    float radius = 0.0f;
+    std::size_t first = 0, end = 0;  // its parts
+  };
+  static constexpr float k_cluster_size = 24.0f;
   using Vertex = GpuVertex;
   struct GpuMesh {
     std::string name;
@@ -82,6 +89,7 @@ private:
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;
     std::vector<BatchPart> parts;  // a batch's members
+    std::vector<BatchCluster> clusters;  // runs of its parts, neighbour by neighbour
   };
   /// The index ranges of a batch drawn in one pass this frame.
   struct BatchRanges {
@@ -171,6 +179,10 @@ private:
   // Static scenery merged into few large meshes; rebuilt when the set of static renderers changes.
   std::vector<std::unique_ptr<GpuMesh>> m_batches;
   std::vector<StaticMember> m_static_members, m_static_now;
+  std::vector<MeshRenderer*> m_static_loose;  // static renderers drawn on their own (transparent)
+  std::vector<MeshRenderer*> m_unstatic;      // static_batch turned off since they joined
+  std::uint64_t m_static_changes = ~std::uint64_t{0};  // the lists' count the set was last read at
+  bool static_set_changed(const RenderLists& lists) const;
   std::vector<BatchRanges> m_batch_view, m_batch_shadow;  // per batch, this frame
   int m_merged_meshes = 0;
   std::uint64_t m_batch_version = 0;
