@@ -81,5 +81,5 @@ public:
   static void describe(hv::Describer<Enemy>& d);
 
 private:
-  int i = 0;  // scene wiring only
+  [[maybe_unused]] int i = 0;  // scene wiring only
 };

@@ -77,5 +77,5 @@ public:
   static void describe(hv::Describer<kitten>& d);
 
 private:
-  int i = 0;  // scene wiring only
+  [[maybe_unused]] int i = 0;  // scene wiring only
 };

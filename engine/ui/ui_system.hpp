@@ -126,7 +126,6 @@ private:
   std::vector<Ref<Button>> m_buttons;
   Ref<Button> m_hovered;
   Vec2 m_last_mouse{-1.0f};
-  bool m_buttons_dirty = false;
   std::vector<Queued> m_queue;
   std::vector<Queued> m_running;
   std::vector<Graphic*> m_graphics;
