@@ -340,11 +340,13 @@ WindowedPlay::~WindowedPlay() {
   if (m_impl) m_impl->frame.reset();
 }
 
-std::unique_ptr<WindowedPlay> WindowedPlay::open(const WindowedOptions& options, std::string& error, int& status) {
+hv::Result<std::unique_ptr<WindowedPlay>> WindowedPlay::open(const WindowedOptions& options, int* exit_status) {
   auto impl = std::make_unique<Impl>();
   impl->options = options;
-  status = open_session(impl->session, options, error);
-  if (status != 0) return nullptr;
+  std::string error;
+  const int status = open_session(impl->session, options, error);
+  if (exit_status != nullptr) *exit_status = status;
+  if (status != 0) return hv::Error(std::move(error));
   impl->frame.emplace(impl->session, false, options.show_fps);
   return std::unique_ptr<WindowedPlay>(new WindowedPlay(std::move(impl)));
 }

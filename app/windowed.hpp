@@ -50,9 +50,9 @@ int run_replay_windowed(const std::filesystem::path& file, const WindowedOptions
 /// tests that push SDL events and choose the frame times themselves.
 class WindowedPlay {
 public:
-  /// Opens the window, host and renderer, starts the scene and, when asked, the recording. Null
-  /// with the exit status and one line in `error` when any of it fails.
-  static std::unique_ptr<WindowedPlay> open(const WindowedOptions& options, std::string& error, int& status);
+  /// Opens the window, host and renderer, starts the scene and, when asked, the recording; the
+  /// failure otherwise, with the exit status it stands for in `exit_status` (1: no window here).
+  static hv::Result<std::unique_ptr<WindowedPlay>> open(const WindowedOptions& options, int* exit_status = nullptr);
   ~WindowedPlay();
   WindowedPlay(const WindowedPlay&) = delete;
   WindowedPlay& operator=(const WindowedPlay&) = delete;

@@ -62,9 +62,9 @@ public:
   TileBuilder(const NavGeometry& geometry, const NavMeshSettings& settings, const rcConfig& base)
       : m_geometry(geometry), m_settings(settings), m_base(base) {}
 
-  // Builds one tile; empty bytes when the tile has no walkable surface. False with `error` on failure.
-  bool build(int tx, int tz, const detail::TileGrid& grid, const float world_min_y, const float world_max_y,
-             const TileJob& job, detail::TileBytes& out, std::string& error);
+  // Builds one tile; empty bytes when the tile has no walkable surface.
+  Status build(int tx, int tz, const detail::TileGrid& grid, const float world_min_y, const float world_max_y,
+               const TileJob& job, detail::TileBytes& out);
 
 private:
   bool rasterise_solid(const NavGeometry::Solid& solid, rcHeightfield& hf, const rcConfig& cfg);
@@ -126,8 +126,8 @@ bool TileBuilder::rasterise_solid(const NavGeometry::Solid& solid, rcHeightfield
   return true;
 }
 
-bool TileBuilder::build(int tx, int tz, const detail::TileGrid& grid, const float world_min_y, const float world_max_y,
-                        const TileJob& job, detail::TileBytes& out, std::string& error) {
+Status TileBuilder::build(int tx, int tz, const detail::TileGrid& grid, const float world_min_y, const float world_max_y,
+                          const TileJob& job, detail::TileBytes& out) {
   out = {};
   rcConfig cfg = m_base;
   const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
@@ -139,9 +139,9 @@ bool TileBuilder::build(int tx, int tz, const detail::TileGrid& grid, const floa
   cfg.bmax[2] = grid.origin[2] + static_cast<float>(tz + 1) * grid.tile_depth + border;
 
   auto fail = [&](const char* step) {
-    error = std::string(step) + " failed";
-    if (!m_ctx.last_error.empty()) error += " (" + m_ctx.last_error + ")";
-    return false;
+    std::string why = std::string(step) + " failed";
+    if (!m_ctx.last_error.empty()) why += " (" + m_ctx.last_error + ")";
+    return Status::failure(std::move(why));
   };
 
   RecastPtr<rcHeightfield> hf(rcAllocHeightfield());
@@ -171,7 +171,7 @@ bool TileBuilder::build(int tx, int tz, const detail::TileGrid& grid, const floa
   RecastPtr<rcContourSet> cset(rcAllocContourSet());
   if (!cset || !rcBuildContours(&m_ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
     return fail("tracing contours");
-  if (cset->nconts == 0) return true;
+  if (cset->nconts == 0) return {};
 
   RecastPtr<rcPolyMesh> pmesh(rcAllocPolyMesh());
   if (!pmesh || !rcBuildPolyMesh(&m_ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("building polygons");
@@ -179,10 +179,9 @@ bool TileBuilder::build(int tx, int tz, const detail::TileGrid& grid, const floa
   if (!dmesh || !rcBuildPolyMeshDetail(&m_ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
     return fail("building the height detail");
   if (pmesh->nverts > k_max_tile_vertices) {
-    error = "a tile has more than 65534 vertices; set tile_size (or raise it less) to split the world";
-    return false;
+    return Status::failure("a tile has more than 65534 vertices; set tile_size (or raise it less) to split the world");
   }
-  if (pmesh->npolys == 0) return true;
+  if (pmesh->npolys == 0) return {};
 
   for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
 
@@ -216,7 +215,7 @@ bool TileBuilder::build(int tx, int tz, const detail::TileGrid& grid, const floa
   if (!dtCreateNavMeshData(&params, &bytes, &size)) return fail("creating Detour's tile");
   out.bytes.reset(bytes);
   out.size = size;
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -317,9 +316,8 @@ NavMeshResult NavMesh::build(const NavGeometry& geometry, const NavMeshSettings&
       const TileJob& job = jobs[static_cast<std::size_t>(z * grid.tiles_x + x)];
       if (job.loose.empty() && job.solids.empty()) continue;
       detail::TileBytes tile;
-      std::string error;
-      if (!builder.build(x, z, grid, min_y, max_y, job, tile, error))
-        return fail("tile (" + std::to_string(x) + ", " + std::to_string(z) + "): " + error);
+      if (Status built = builder.build(x, z, grid, min_y, max_y, job, tile); !built)
+        return fail("tile (" + std::to_string(x) + ", " + std::to_string(z) + "): " + built.error().message);
       if (tile.size == 0) continue;
       dtMeshHeader header{};
       std::memcpy(&header, tile.bytes.get(), sizeof header);

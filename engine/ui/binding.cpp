@@ -35,25 +35,19 @@ bool arg_fits(ArgKind kind, const Json& arg) {
 }
 
 // Finds class and method by name once; later calls only confirm the names still match.
-bool resolve(const Binding& b, std::string& error) {
+Status resolve(const Binding& b) {
   if (b.resolved_class != nullptr && b.resolved_method != nullptr && b.resolved_class->name == b.component &&
       b.resolved_method->name == b.method)
-    return true;
+    return {};
   b.resolved_class = nullptr;
   b.resolved_method = nullptr;
   const ClassInfo* info = ClassRegistry::instance().find(b.component);
-  if (info == nullptr || !info->component) {
-    error = "unknown component class \"" + b.component + "\"";
-    return false;
-  }
+  if (info == nullptr || !info->component) return Status::failure("unknown component class \"" + b.component + "\"");
   const MethodInfo* method = info->find_method(b.method);
-  if (method == nullptr) {
-    error = "no method \"" + b.method + "\" in class " + b.component;
-    return false;
-  }
+  if (method == nullptr) return Status::failure("no method \"" + b.method + "\" in class " + b.component);
   b.resolved_class = info;
   b.resolved_method = method;
-  return true;
+  return {};
 }
 
 Component* component_of(const GameObject& object, const ClassInfo& info) {
@@ -73,9 +67,8 @@ void warn(const Binding& b, std::string_view problem) {
 }
 
 bool call(const Binding& b, const float* value) {
-  std::string error;
-  if (!resolve(b, error)) {
-    warn(b, error);
+  if (Status resolved = resolve(b); !resolved) {
+    warn(b, resolved.error().message);
     return false;
   }
   GameObject* target = b.target.get();
@@ -131,10 +124,9 @@ Status ValueTraits<Binding>::from_json(const Json& j, Binding& out, const RefRes
   b.method = method->get<std::string>();
   if (auto arg = j.find("arg"); arg != j.end()) b.arg = *arg;
 
-  std::string problem;
-  if (!resolve(b, problem)) {
+  if (Status resolved = resolve(b); !resolved) {
     const bool class_known = ClassRegistry::instance().find(b.component) != nullptr;
-    return Status::failure((class_known ? "method: " : "component: ") + problem);
+    return Status::failure((class_known ? "method: " : "component: ") + resolved.error().message);
   }
   if (GameObject* object = b.target.get(); object != nullptr && component_of(*object, *b.resolved_class) == nullptr)
     return Status::failure("component: no " + b.component + " component on \"" + object_path(*object) + "\"");

@@ -125,15 +125,15 @@ TEST(WindowedDemo, AKeyOnTheWindowHandsOverAndTheWindowPlaysOnWithThatKey) {
   options.width = 480;
   options.height = 270;
   options.demo = true;
-  std::string error;
   int status = 0;
-  std::unique_ptr<hopvale::WindowedPlay> play = hopvale::WindowedPlay::open(options, error, status);
+  hv::Result<std::unique_ptr<hopvale::WindowedPlay>> opened = hopvale::WindowedPlay::open(options, &status);
   hv::set_log_to_stderr(true);
-  if (!play) {
+  if (!opened) {
     const char* required = std::getenv("HOPVALE_REQUIRE_GPU");
-    if (status == 1 && (required == nullptr || std::string(required) != "1")) GTEST_SKIP() << "no window here: " << error;
-    FAIL() << error;
+    if (status == 1 && (required == nullptr || std::string(required) != "1")) GTEST_SKIP() << "no window here: " << opened.text();
+    FAIL() << opened.text();
   }
+  std::unique_ptr<hopvale::WindowedPlay> play = std::move(opened).value();
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   ASSERT_NE(window, nullptr);
   auto key = [&](bool down) {

@@ -162,13 +162,13 @@ TEST_P(RecordReplay, AWindowedSessionWithRealEventsReplaysHeadlessToTheSameState
   options.width = k_width;
   options.height = k_height;
   options.record = file;
-  std::string error;
   int status = 0;
-  std::unique_ptr<hopvale::WindowedPlay> play = hopvale::WindowedPlay::open(options, error, status);
-  if (!play) {
-    if (status == 1 && !gpu_required()) GTEST_SKIP() << "no window here: " << error;
-    FAIL() << error;
+  hv::Result<std::unique_ptr<hopvale::WindowedPlay>> opened = hopvale::WindowedPlay::open(options, &status);
+  if (!opened) {
+    if (status == 1 && !gpu_required()) GTEST_SKIP() << "no window here: " << opened.text();
+    FAIL() << opened.text();
   }
+  std::unique_ptr<hopvale::WindowedPlay> play = std::move(opened).value();
   hopvale::GameHost& host = play->host();
   Events events;
   ASSERT_TRUE(events.ok());
@@ -223,10 +223,11 @@ TEST_P(RecordReplay, AWindowedSessionWithRealEventsReplaysHeadlessToTheSameState
   EXPECT_GT(std::abs(rabbit[0].get<double>()) + std::abs(rabbit[2].get<double>()), 0.5) << "the keys and the stick never moved the rabbit";
   play.reset();  // the recording is closed with the window
 
-  auto opened = hopvale::Replay::open(file, base());
-  ASSERT_TRUE(opened.ok()) << opened.text();
-  std::unique_ptr<hopvale::Replay> replay = std::move(opened).value();
-  ASSERT_TRUE((error = replay->run({}).text()).empty()) << error;
+  auto replay_opened = hopvale::Replay::open(file, base());
+  ASSERT_TRUE(replay_opened.ok()) << replay_opened.text();
+  std::unique_ptr<hopvale::Replay> replay = std::move(replay_opened).value();
+  const hv::Status ran = replay->run({});
+  ASSERT_TRUE(ran) << ran.text();
   const Json replayed = end_state(replay->runner());
   EXPECT_EQ(replayed, recorded) << "recorded: " << recorded.dump() << "\nreplayed: " << replayed.dump();
   EXPECT_EQ(replay->host().world().time().frame_count(), static_cast<std::uint64_t>(n));
