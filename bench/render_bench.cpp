@@ -15,31 +15,16 @@
 #include "engine/anim/animation_system.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/renderer.hpp"
+#include "bench/bench_window.hpp"
 #include "engine/render/window.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/ui_system.hpp"
 
 namespace {
 
-constexpr int k_width = 1280;
-constexpr int k_height = 720;
+constexpr int k_width = bench::k_window_width;
+constexpr int k_height = bench::k_window_height;
 
-hv::Window* window(std::string& error) {
-  static std::string why;
-  static std::unique_ptr<hv::Window> w = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    hv::WindowSettings settings;
-    settings.width = k_width;
-    settings.height = k_height;
-    settings.vsync = false;
-    settings.allow_offscreen = true;
-    auto opened = hv::Window::open(settings);
-    why = opened.text();
-    return opened ? std::move(opened).value() : nullptr;
-  }();
-  error = why;
-  return w.get();
-}
 
 // The level's play view: scene 1 with its opening message closed, so the HUD and minimap show.
 struct PlayView {
@@ -79,7 +64,7 @@ struct PlayView {
 // Everything a windowed frame does: the game's step, drawing, and waiting for the pixels.
 void BM_RenderGameplayFrame1280x720(benchmark::State& state) {
   std::string error;
-  if (window(error) == nullptr) {
+  if (bench::window(error) == nullptr) {
     state.SkipWithError(("no OpenGL: " + error).c_str());
     return;
   }
@@ -106,7 +91,7 @@ BENCHMARK(BM_RenderGameplayFrame1280x720)->Unit(benchmark::kMillisecond)->UseRea
 // Drawing alone: the same frame drawn again without stepping the game.
 void BM_RenderGameplayDrawOnly1280x720(benchmark::State& state) {
   std::string error;
-  if (window(error) == nullptr) {
+  if (bench::window(error) == nullptr) {
     state.SkipWithError(("no OpenGL: " + error).c_str());
     return;
   }
@@ -163,7 +148,7 @@ int multiply_props(hv::World& world, int copies) {
 // which with LP_NUM_THREADS=0 makes llvmpipe draw on this thread.
 void BM_Scene1PropsSystems(benchmark::State& state) {
   std::string error;
-  if (window(error) == nullptr) {
+  if (bench::window(error) == nullptr) {
     state.SkipWithError(("no OpenGL: " + error).c_str());
     return;
   }

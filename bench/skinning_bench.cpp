@@ -56,26 +56,11 @@ BENCHMARK(BM_CpuSkinRabbits)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 #include "engine/render/light.hpp"
 #include "engine/render/register.hpp"
 #include "engine/render/renderer.hpp"
+#include "bench/bench_window.hpp"
 #include "engine/render/window.hpp"
 
 namespace {
 
-hv::Window* skinned_window(std::string& error) {
-  static std::string why;
-  static std::unique_ptr<hv::Window> w = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    hv::WindowSettings settings;
-    settings.width = 1280;
-    settings.height = 720;
-    settings.vsync = false;
-    settings.allow_offscreen = true;
-    auto opened = hv::Window::open(settings);
-    why = opened.text();
-    return opened ? std::move(opened).value() : nullptr;
-  }();
-  error = why;
-  return w.get();
-}
 
 struct Herd {
   explicit Herd(int count) {
@@ -116,7 +101,7 @@ BENCHMARK(BM_SkinnedPose100)->Unit(benchmark::kMicrosecond);
 
 void BM_SkinnedDraw100(benchmark::State& state) {
   std::string error;
-  if (skinned_window(error) == nullptr) {
+  if (bench::window(error) == nullptr) {
     state.SkipWithError(error.c_str());
     return;
   }
