@@ -23,7 +23,7 @@
 namespace hv::detail {
 namespace {
 
-constexpr const char* k_lit_vs = R"(#version 330 core
+constexpr const char* k_lit_vs = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -32,21 +32,12 @@ layout(location = 4) in mat4 a_model;          // per instance, locations 4..7
 layout(location = 8) in mat3 a_normal_matrix;  // per instance, locations 8..10
 layout(location = 11) in vec4 a_tint;          // per instance: the material's colour
 uniform mat4 u_view_proj;
-uniform mat4 u_light_view_proj;
 uniform vec2 u_tiling;
-out vec3 v_world;
-out vec3 v_normal;
 out vec2 v_uv;
-out vec4 v_color;
-out vec4 v_light;
 void main() {
-  v_color = a_color * a_tint;
   vec4 world = a_model * vec4(a_position, 1.0);
-  v_world = world.xyz;
-  v_normal = normalize(a_normal_matrix * a_normal);
+  light_vertex(world.xyz, normalize(a_normal_matrix * a_normal), a_color * a_tint);
   v_uv = a_uv * u_tiling;
-  // Looking the shadow up a little off the surface keeps it from shadowing itself.
-  v_light = u_light_view_proj * vec4(world.xyz + v_normal * 0.04, 1.0);
   gl_Position = u_view_proj * world;
 }
 )";
@@ -251,7 +242,7 @@ std::tuple<GLuint, bool, float, float, float> ScenePass::state_key(const Item& i
 
 Status ScenePass::init(const RendererSettings& settings) {
   m_settings = settings;
-  if (Status s = gl::take(m_lit, gl::make_program("lit", k_lit_vs, k_lit_fs)); !s) return s;
+  if (Status s = gl::take(m_lit, gl::make_program("lit", std::string("#version 330 core\n") + k_lit_vertex_lighting + k_lit_vs, k_lit_fs)); !s) return s;
   if (Status s = gl::take(m_depth, gl::make_program("shadow", k_depth_vs, k_depth_fs)); !s) return s;
   if (Status s = gl::take(m_sky, gl::make_program("sky", k_sky_vs, k_sky_fs)); !s) return s;
   if (Status s = gl::take(m_particle, gl::make_program("particle", k_particle_vs, k_particle_fs)); !s) return s;
@@ -283,11 +274,14 @@ Status ScenePass::init(const RendererSettings& settings) {
     m_shadow_size = size;
     m_shadow_map = gl::make_texture();
     glBindTexture(GL_TEXTURE_2D, m_shadow_map.id());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Past the map's edge a look-up reads the far plane, so it is lit.
+    const float far_depth[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far_depth);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     m_shadow_fbo = gl::make_framebuffer();
@@ -304,7 +298,7 @@ Status ScenePass::init(const RendererSettings& settings) {
     if (m_shadow_fbo) {
       m_static_shadow_map = gl::make_texture();
       glBindTexture(GL_TEXTURE_2D, m_static_shadow_map.id());
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       m_static_shadow_fbo = gl::make_framebuffer();
@@ -461,7 +455,10 @@ void ScenePass::build_static_batches() {
     batch->look_texture = std::get<0>(std::get<0>(keyed[first].first));
     batch->casts = std::get<1>(keyed[first].first);
     // Neighbours next to each other, so a batch's clusters are runs of its parts.
+    // Members wider than a cell share a cell of their own, last.
     auto cell_of = [](const StaticMember& m) {
+      if (m.mesh->radius * max_scale(m.renderer->transform().local_to_world()) > k_cluster_size)
+        return std::pair<int, int>(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
       const Vec3 p = m.renderer->transform().position();
       return std::pair<int, int>(static_cast<int>(std::floor(p.x / k_cluster_size)), static_cast<int>(std::floor(p.z / k_cluster_size)));
     };
@@ -504,6 +501,8 @@ void ScenePass::build_static_batches() {
     }
     batch->center = (lo + hi) * 0.5f;
     batch->radius = glm::length(hi - lo) * 0.5f;
+    batch->draws_last = cell_of(*keyed[end - 1].second).first == std::numeric_limits<int>::max();
+    batch->cluster_order.reserve(batch->clusters.size());
     for (BatchCluster& c : batch->clusters) {
       Vec3 clo(1e30f), chi(-1e30f);
       for (std::size_t i = c.first; i < c.end; ++i) {
@@ -712,12 +711,22 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
   // Each batch's members are culled and given their level of detail one by one, as a mesh would be,
   // after a test of the cluster of neighbours they stand in.
   for (std::size_t b = 0; b < m_batches.size(); ++b) {
-    const GpuMesh& batch = *m_batches[b];
+    GpuMesh& batch = *m_batches[b];
     BatchRanges& seen = m_batch_view[b];
     BatchRanges& shadow = m_batch_shadow[b];
     seen.clear();
     shadow.clear();
-    for (const BatchCluster& cluster : batch.clusters) {
+    // Near clusters first, so the depth test spares the pixels they hide; the wide cell stays last.
+    batch.cluster_order.clear();
+    for (std::size_t c = 0; c < batch.clusters.size(); ++c) {
+      const BatchCluster& cluster = batch.clusters[c];
+      const bool wide = batch.draws_last && c + 1 == batch.clusters.size();
+      batch.cluster_order.emplace_back(wide ? std::numeric_limits<float>::max() : glm::length(cluster.center - camera_position),
+                                       static_cast<std::uint32_t>(c));
+    }
+    std::sort(batch.cluster_order.begin(), batch.cluster_order.end());
+    for (const auto& [how_far, c] : batch.cluster_order) {
+      const BatchCluster& cluster = batch.clusters[c];
       const bool casts = shadows && batch.casts && casts_near(cluster.center, cluster.radius);
       if (!casts && !frustum.sees(cluster.center, cluster.radius)) {
         stats.culled += static_cast<int>(cluster.end - cluster.first);
@@ -747,7 +756,8 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
   // Opaque meshes in runs of one mesh and one material, each run one instanced draw; scene order
   // within a run keeps frames repeatable.
   std::sort(m_opaque.begin(), m_opaque.end(), [](const Item& a, const Item& b) {
-    if (a.mesh != b.mesh) return a.mesh->id < b.mesh->id;
+    if (a.mesh != b.mesh)
+      return a.mesh->draws_last != b.mesh->draws_last ? b.mesh->draws_last : a.mesh->id < b.mesh->id;
     if (a.lod != b.lod) return a.lod < b.lod;
     const auto ka = state_key(a), kb = state_key(b);
     if (ka != kb) return ka < kb;
@@ -877,10 +887,10 @@ void ScenePass::fit_shadow_map(int frame_height) {
   if (size == m_shadow_size) return;
   m_shadow_size = size;
   glBindTexture(GL_TEXTURE_2D, m_shadow_map.id());
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
   if (m_static_shadow_map) {
     glBindTexture(GL_TEXTURE_2D, m_static_shadow_map.id());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   m_shadow_valid = false;

@@ -85,6 +85,11 @@ private:
     const Material* look = nullptr;  // a batch's: its first member's material (the look they share)
     GLuint look_texture = 0;
     bool casts = true;
+    // A batch holding a member wider than a cluster (the ground) is drawn after the others, and that
+    // member after its neighbours: whatever stands on it is then in the depth buffer first, so a
+    // software rasteriser skips the ground's hidden pixels instead of shading them twice.
+    bool draws_last = false;
+    std::vector<std::pair<float, std::uint32_t>> cluster_order;  // this frame's clusters, near to far
     // What merging needs of a mesh: its vertices (every level) and indices.
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;

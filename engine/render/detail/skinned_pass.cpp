@@ -51,21 +51,13 @@ layout(location = 3) in vec4 a_color;
 uniform mat4 u_view_proj;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
-uniform mat4 u_light_view_proj;
 uniform vec4 u_tint;
-out vec3 v_world;
-out vec3 v_normal;
 out vec2 v_uv;
-out vec4 v_color;
-out vec4 v_light;
 void main() {
   skin();
-  v_color = a_color * u_tint;
   vec4 world = u_model * vec4(skinned_point(a_position), 1.0);
-  v_world = world.xyz;
-  v_normal = normalize(u_normal_matrix * skinned_vector(a_normal));
+  light_vertex(world.xyz, normalize(u_normal_matrix * skinned_vector(a_normal)), a_color * u_tint);
   v_uv = vec2(0.0);
-  v_light = u_light_view_proj * vec4(world.xyz + v_normal * 0.04, 1.0);
   gl_Position = u_view_proj * world;
 }
 )";
@@ -122,7 +114,7 @@ float max_scale(const Mat4& m) {
 }  // namespace
 
 Status SkinnedPass::init() {
-  if (Status s = gl::take(m_lit, gl::make_program("skinned lit", vertex_source(k_lit_vs), k_lit_fs)); !s) return s;
+  if (Status s = gl::take(m_lit, gl::make_program("skinned lit", std::string(k_version) + k_skinning + k_lit_vertex_lighting + k_lit_vs, k_lit_fs)); !s) return s;
   if (Status s = gl::take(m_depth, gl::make_program("skinned shadow", vertex_source(k_depth_vs), k_empty_fs)); !s) return s;
   const GLuint p = m_lit.id();
   auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
