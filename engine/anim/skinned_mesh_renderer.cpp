@@ -219,7 +219,8 @@ void SkinnedMeshRenderer::write_joints() {
   }
 }
 
-const SkinClip* SkinnedMeshRenderer::find_clip(std::string_view name) const {
+const SkinClip* SkinnedMeshRenderer::clip_for(std::string_view name) const {
+  if (m_model == nullptr) return nullptr;
   for (const SkinClipName& n : clip_names)
     if (n.from == name) {
       name = n.to;
@@ -231,21 +232,26 @@ const SkinClip* SkinnedMeshRenderer::find_clip(std::string_view name) const {
   return nullptr;
 }
 
+bool SkinnedMeshRenderer::bind_followers() {
+  if (!build_skeleton()) return false;
+  const std::size_t n = m_joints.size();
+  m_following = true;
+  std::fill(m_follow_of.begin(), m_follow_of.end(), -1);
+  for (std::size_t k = 0; k < follow.size(); ++k) {
+    const int i = m_model->joint_index(follow[k].bone);
+    const GameObject* target = follow[k].object.get();
+    if (i < 0 || static_cast<std::size_t>(i) >= n || target == nullptr) continue;
+    const GameObject* bone = m_joints[static_cast<std::size_t>(i)].get();
+    if (bone == nullptr) continue;
+    m_follow_of[static_cast<std::size_t>(i)] = static_cast<int>(k);
+    m_follow_offsets[static_cast<std::size_t>(i)] = target->transform().world_to_local() * bone->transform().local_to_world();
+  }
+  return true;
+}
+
 void SkinnedMeshRenderer::follow_bodies() {
   const std::size_t n = m_joints.size();
-  if (!m_following) {
-    m_following = true;
-    std::fill(m_follow_of.begin(), m_follow_of.end(), -1);
-    for (std::size_t k = 0; k < follow.size(); ++k) {
-      const int i = m_model->joint_index(follow[k].bone);
-      const GameObject* target = follow[k].object.get();
-      if (i < 0 || static_cast<std::size_t>(i) >= n || target == nullptr) continue;
-      const GameObject* bone = m_joints[static_cast<std::size_t>(i)].get();
-      if (bone == nullptr) continue;
-      m_follow_of[static_cast<std::size_t>(i)] = static_cast<int>(k);
-      m_follow_offsets[static_cast<std::size_t>(i)] = target->transform().world_to_local() * bone->transform().local_to_world();
-    }
-  }
+  if (!m_following) bind_followers();
   const Mat4 to_model = transform().world_to_local();
   for (std::size_t i = 0; i < n; ++i) {
     GameObject* bone = m_joints[i].get();
@@ -283,7 +289,7 @@ void SkinnedMeshRenderer::warn_once(std::string_view clip) {
 }
 
 void SkinnedMeshRenderer::sample(std::string_view name, float normalized_time, std::span<JointPose> out) {
-  const SkinClip* clip = find_clip(name);
+  const SkinClip* clip = clip_for(name);
   if (clip == nullptr) {
     warn_once(name);
     rest_pose(*m_model, out);

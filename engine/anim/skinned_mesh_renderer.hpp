@@ -29,7 +29,8 @@
 // - `follow` binds bones to objects (a ragdoll's bodies). A model with any binding plays no clip:
 //   at its first posing each bound bone keeps the offset it has then to its object (so a ragdoll
 //   copied in the live pose starts in it), and from then on every frame a bound bone takes its
-//   object's world pose times that offset, an unbound bone keeps its pose relative to its parent,
+//   object's world pose times that offset (bind_followers() keeps the offsets at once, as a ragdoll
+//   copied between frames needs before its bodies move), an unbound bone keeps its pose relative to its parent,
 //   and the palette is read back from the joint objects. A binding to a missing bone or object
 //   does nothing.
 // - A skeleton built by build_skeleton() stands in the last pose sampled (the rest pose before the
@@ -109,6 +110,10 @@ public:
   bool build_skeleton();
   /// The joint object of this bone, or null.
   GameObject* joint(std::string_view bone) const;
+  /// Keeps each bound bone's present offset to its object (see `follow`); false without a skeleton.
+  bool bind_followers();
+  /// The model's clip that a state or clip name plays (see clip_names), or null (also without a model).
+  const SkinClip* clip_for(std::string_view name) const;
   /// Samples the clips chosen by the Animator or Animation and writes the pose (the AnimationSystem
   /// calls it each frame).
   void update_pose();
@@ -133,8 +138,6 @@ private:
   // Samples clip `name` at `seconds` (or `normalized` x duration when seconds < 0) into `out`.
   void sample(std::string_view name, float seconds, std::span<JointPose> out);
   void warn_once(std::string_view clip);
-  // The model's clip for a state or clip name (see clip_names), or null.
-  const SkinClip* find_clip(std::string_view name) const;
   // Poses the bones from the objects they follow and reads the palette back.
   void follow_bodies();
   // Writes m_pose into the joint objects.
