@@ -134,6 +134,43 @@ void ValueTraits<SkinBoneFollow>::copy(const SkinBoneFollow& from, SkinBoneFollo
   ValueTraits<Ref<GameObject>>::copy(from.object, to.object, remap);
 }
 
+Json ValueTraits<SkinAttachment>::to_json(const SkinAttachment& attachment) {
+  Json j = Json::object();
+  j["bone"] = attachment.bone;
+  j["object"] = ValueTraits<Ref<GameObject>>::to_json(attachment.object);
+  j["rotate"] = attachment.rotate;
+  return j;
+}
+
+Status ValueTraits<SkinAttachment>::from_json(const Json& j, SkinAttachment& out, const RefResolver& resolver) {
+  if (!j.is_object()) return Status::failure(std::string("expected a bone attachment object, got ") + std::string(detail::json_type_name(j)));
+  SkinAttachment attachment;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    Status read;
+    if (it.key() == "bone") {
+      read = read_string_key(*it, "bone", attachment.bone, resolver);
+    } else if (it.key() == "object") {
+      read = ValueTraits<Ref<GameObject>>::from_json(*it, attachment.object, resolver);
+      if (!read) read = Status::failure("object: " + read.error().message);
+    } else if (it.key() == "rotate") {
+      read = ValueTraits<bool>::from_json(*it, attachment.rotate, resolver);
+      if (!read) read = Status::failure("rotate: " + read.error().message);
+    } else {
+      return Status::failure(it.key() + ": unknown key");
+    }
+    if (!read) return read;
+  }
+  if (attachment.bone.empty()) return Status::failure("bone: an attachment needs a bone");
+  out = std::move(attachment);
+  return {};
+}
+
+void ValueTraits<SkinAttachment>::copy(const SkinAttachment& from, SkinAttachment& to, const RefRemap& remap) {
+  to.bone = from.bone;
+  to.rotate = from.rotate;
+  ValueTraits<Ref<GameObject>>::copy(from.object, to.object, remap);
+}
+
 void set_model_directory(std::filesystem::path directory) { directory_setting() = std::move(directory); }
 
 const std::filesystem::path& model_directory() { return directory_setting(); }
@@ -166,6 +203,7 @@ bool SkinnedMeshRenderer::load() {
   m_follow_offsets.assign(n, Mat4(1.0f));
   m_follow_of.assign(n, -1);
   m_following = false;
+  m_carried.assign(attach.size(), Carried{});
   m_base = decompose(m_model->skeleton_base);
   rest_pose(*m_model, m_pose);
   joint_matrices(*m_model, m_pose, m_palette);
@@ -249,6 +287,25 @@ bool SkinnedMeshRenderer::bind_followers() {
   return true;
 }
 
+void SkinnedMeshRenderer::carry_attachments() {
+  if (m_carried.size() != attach.size()) m_carried.assign(attach.size(), Carried{});
+  for (std::size_t k = 0; k < attach.size(); ++k) {
+    GameObject* object = attach[k].object.get();
+    const GameObject* bone = joint(attach[k].bone);
+    if (object == nullptr || bone == nullptr) continue;
+    const Transform& b = bone->transform();
+    Transform& t = object->transform();
+    Carried& c = m_carried[k];
+    if (!c.bound) {
+      c.bound = true;
+      c.position = b.inverse_transform_point(t.position());
+      c.rotation = glm::inverse(b.rotation()) * t.rotation();
+    }
+    if (attach[k].rotate) t.set_position_and_rotation(b.transform_point(c.position), b.rotation() * c.rotation);
+    else t.set_position(b.transform_point(c.position));
+  }
+}
+
 void SkinnedMeshRenderer::follow_bodies() {
   const std::size_t n = m_joints.size();
   if (!m_following) bind_followers();
@@ -271,6 +328,7 @@ void SkinnedMeshRenderer::follow_bodies() {
     m_palette[i] = to_model * t.local_to_world() * m_model->joints[i].inverse_bind;
   }
   ++m_pose_serial;
+  carry_attachments();
 }
 
 GameObject* SkinnedMeshRenderer::joint(std::string_view bone) const {
@@ -357,6 +415,7 @@ void SkinnedMeshRenderer::update_pose() {
   joint_matrices(*m_model, m_pose, m_palette);
   write_joints();
   ++m_pose_serial;
+  carry_attachments();
 }
 
 void SkinnedMeshRenderer::on_enable() {

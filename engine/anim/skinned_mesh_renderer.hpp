@@ -33,6 +33,10 @@
 //   copied between frames needs before its bodies move), an unbound bone keeps its pose relative to its parent,
 //   and the palette is read back from the joint objects. A binding to a missing bone or object
 //   does nothing.
+// - `attach` hangs objects off bones (a mouth's strike point, a health bar over the head): at the
+//   first posing each keeps the pose it has then relative to its bone, and after every posing it
+//   takes that pose again from the bone (its position only, when `rotate` is false). An object
+//   that is missing, or a bone the model lacks, is skipped.
 // - A skeleton built by build_skeleton() stands in the last pose sampled (the rest pose before the
 //   first), so a copy's bones can be posed bone by bone before it is first drawn.
 // Pose buffers are sized when the model loads: a running scene allocates nothing here.
@@ -80,6 +84,21 @@ struct ValueTraits<SkinBoneFollow> {
   static void copy(const SkinBoneFollow& from, SkinBoneFollow& to, const RefRemap& remap);
 };
 
+/// One entry of SkinnedMeshRenderer::attach: {"bone": "head", "object": "HealthCanvas", "rotate": false}.
+struct SkinAttachment {
+  std::string bone;
+  Ref<GameObject> object;
+  bool rotate = true;  ///< Turns with the bone too; false: only carried along.
+};
+
+template <>
+struct ValueTraits<SkinAttachment> {
+  static constexpr std::string_view type_name = "a bone attachment";
+  static Json to_json(const SkinAttachment& attachment);
+  static Status from_json(const Json& j, SkinAttachment& out, const RefResolver& resolver);
+  static void copy(const SkinAttachment& from, SkinAttachment& to, const RefRemap& remap);
+};
+
 /// The folder skinned models are read from.
 void set_model_directory(std::filesystem::path directory);
 const std::filesystem::path& model_directory();
@@ -97,6 +116,7 @@ public:
   Ref<Animation> animation;  ///< Chooses the clips without an Animator; null: the one on this object.
   std::vector<SkinClipName> clip_names;  ///< State or clip names to model clip names.
   std::vector<SkinBoneFollow> follow;    ///< Bones that follow objects (a ragdoll's bodies).
+  std::vector<SkinAttachment> attach;    ///< Objects that bones carry.
 
   /// The loaded model, or null.
   const SkinnedModel* skinned_model() const { return m_model.get(); }
@@ -131,6 +151,7 @@ public:
     d.field("animation", &SkinnedMeshRenderer::animation);
     d.field("clip_names", &SkinnedMeshRenderer::clip_names);
     d.field("follow", &SkinnedMeshRenderer::follow);
+    d.field("attach", &SkinnedMeshRenderer::attach);
   }
 
 private:
@@ -142,6 +163,8 @@ private:
   void follow_bodies();
   // Writes m_pose into the joint objects.
   void write_joints();
+  // Moves the attached objects with their bones.
+  void carry_attachments();
 
   std::shared_ptr<const SkinnedModel> m_model;
   std::string m_loaded;  // the name m_model was loaded for
@@ -151,6 +174,12 @@ private:
   std::vector<Mat4> m_follow_offsets;  // per joint: inverse(object world) * bone world
   std::vector<int> m_follow_of;        // per joint: index into `follow`, or -1
   bool m_following = false;            // offsets captured
+  struct Carried {
+    bool bound = false;
+    Vec3 position{0.0f};  // in the bone's space
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  std::vector<Carried> m_carried;  // one per `attach` entry
   std::vector<std::string> m_warned;
   JointPose m_base;  // the skeleton base as a transform, applied to the root joints
   std::uint64_t m_pose_serial = 0;

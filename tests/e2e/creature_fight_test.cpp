@@ -330,6 +330,61 @@ TEST_F(CreatureScene, NoScannerOrStrikePointSeesItsOwnCreatureInAnyDirection) {
   }
 }
 
+// The health bar and the strike point hang off the head bone: they keep their place to it as the
+// clips move it, and a strike ray still never meets its own creature.
+TEST_F(CreatureScene, HealthBarsAndStrikePointsRideTheHeadBoneAndNoStrikeRaySeesItsOwnCreature) {
+  start(k_zoo);
+  step(1);
+  hv::World& world = host.world();
+  hv::PhysicsWorld* physics = world.find_system<hv::PhysicsWorld>();
+  ASSERT_NE(physics, nullptr);
+  struct Carried {
+    std::string name;
+    const hv::GameObject* creature;
+    const hv::GameObject* object;
+    const hv::GameObject* head;
+    hv::Vec3 in_head;  // its place in the head bone's space
+    hv::Vec3 in_root;  // its place in the creature's space, at the start
+  };
+  std::vector<Carried> carried;
+  for (const Creature& c : k_creatures) {
+    SCOPED_TRACE(c.name);
+    const hv::GameObject* creature = world.resolve_path(c.name);
+    const hv::SkinnedMeshRenderer* skin = skin_of(world, c.name);
+    ASSERT_NE(skin, nullptr);
+    const hv::GameObject* head = skin->joint("head");
+    ASSERT_NE(head, nullptr);
+    for (const char* child : {"HealthCanvas", "Point"}) {
+      const hv::GameObject* object = world.resolve_path(std::string(c.name) + "/" + child);
+      if (object == nullptr) continue;
+      carried.push_back({std::string(c.name) + "/" + child, creature, object, head,
+                         head->transform().inverse_transform_point(object->transform().position()),
+                         creature->transform().inverse_transform_point(object->transform().position())});
+    }
+  }
+  ASSERT_EQ(carried.size(), std::size(k_creatures) + 2) << "every health bar and both strike points";
+
+  float swayed = 0.0f;
+  for (int frame = 0; frame < 90; frame += 5) {
+    step(5);
+    for (const Carried& c : carried) {
+      SCOPED_TRACE(c.name);
+      const hv::Vec3 at = c.object->transform().position();
+      EXPECT_LT(glm::length(c.head->transform().transform_point(c.in_head) - at), 1e-3f) << "left its bone at frame " << frame;
+      swayed = std::max(swayed, glm::length(c.creature->transform().inverse_transform_point(at) - c.in_root));
+      if (c.name.find("/Point") == std::string::npos) continue;
+      for (int deg = 0; deg < 360; deg += 30) {
+        const hv::Quat turn = glm::angleAxis(glm::radians(static_cast<float>(deg)), hv::Vec3(0.0f, 1.0f, 0.0f));
+        hv::RaycastHit hit;
+        if (physics->raycast(at, turn * c.object->transform().forward(), 4.0f, hit)) {
+          EXPECT_NE(hit.object, c.creature) << deg << " degrees at frame " << frame;
+        }
+      }
+    }
+  }
+  EXPECT_GT(swayed, 0.005f) << "nothing moved with a head: the bones carry nothing";
+}
+
 // ---------------------------------------------------------------- the fight
 
 class CreatureFight : public CreatureScene {
