@@ -1,5 +1,6 @@
 #include "actors/damage_manager.hpp"
 
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 
@@ -14,7 +15,12 @@ void DamageManager::Dead(int suffix) {
   hv::Transform& live = transform();
   hv::GameObject* copy = world().instantiate(*body, live.position(), live.rotation());
   if (copy == nullptr) return;  // the scene is unloading: nothing may be created now
+  // The copy's model needs its bones as objects before they can take the live pose, and binds
+  // them to its bodies in that pose before any physics step moves them.
+  auto* skin = copy->get_component_in_children<hv::SkinnedMeshRenderer>();
+  if (skin != nullptr) skin->build_skeleton();
   CopyTransformsRecurse(live, *copy);
+  if (skin != nullptr) skin->bind_followers();
   world().destroy(*copy, k_ragdoll_lifetime);
   game_object().set_active(false);
 }

@@ -63,7 +63,113 @@ float clip_fraction(float normalized_time) {
   return normalized_time - std::floor(normalized_time);
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+Status read_string_key(const Json& j, std::string_view key, std::string& out, const RefResolver& resolver) {
+  if (Status read = ValueTraits<std::string>::from_json(j, out, resolver); !read)
+    return Status::failure(std::string(key) + ": " + read.error().message);
+  return {};
+}
+
 }  // namespace
+
+Json ValueTraits<SkinClipName>::to_json(const SkinClipName& name) {
+  Json j = Json::object();
+  j["from"] = name.from;
+  j["to"] = name.to;
+  return j;
+}
+
+Status ValueTraits<SkinClipName>::from_json(const Json& j, SkinClipName& out, const RefResolver& resolver) {
+  if (!j.is_object()) return Status::failure(std::string("expected a clip name object, got ") + std::string(detail::json_type_name(j)));
+  SkinClipName name;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    Status read;
+    if (it.key() == "from") read = read_string_key(*it, "from", name.from, resolver);
+    else if (it.key() == "to") read = read_string_key(*it, "to", name.to, resolver);
+    else return Status::failure(it.key() + ": unknown key");
+    if (!read) return read;
+  }
+  if (name.from.empty() || name.to.empty()) return Status::failure("a clip name needs \"from\" and \"to\"");
+  out = std::move(name);
+  return {};
+}
+
+Json ValueTraits<SkinBoneFollow>::to_json(const SkinBoneFollow& follow) {
+  Json j = Json::object();
+  j["bone"] = follow.bone;
+  j["object"] = ValueTraits<Ref<GameObject>>::to_json(follow.object);
+  return j;
+}
+
+Status ValueTraits<SkinBoneFollow>::from_json(const Json& j, SkinBoneFollow& out, const RefResolver& resolver) {
+  if (!j.is_object()) return Status::failure(std::string("expected a bone binding object, got ") + std::string(detail::json_type_name(j)));
+  SkinBoneFollow follow;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    Status read;
+    if (it.key() == "bone") {
+      read = read_string_key(*it, "bone", follow.bone, resolver);
+    } else if (it.key() == "object") {
+      read = ValueTraits<Ref<GameObject>>::from_json(*it, follow.object, resolver);
+      if (!read) read = Status::failure("object: " + read.error().message);
+    } else {
+      return Status::failure(it.key() + ": unknown key");
+    }
+    if (!read) return read;
+  }
+  if (follow.bone.empty()) return Status::failure("bone: a binding needs a bone");
+  out = std::move(follow);
+  return {};
+}
+
+void ValueTraits<SkinBoneFollow>::copy(const SkinBoneFollow& from, SkinBoneFollow& to, const RefRemap& remap) {
+  to.bone = from.bone;
+  ValueTraits<Ref<GameObject>>::copy(from.object, to.object, remap);
+}
+
+Json ValueTraits<SkinAttachment>::to_json(const SkinAttachment& attachment) {
+  Json j = Json::object();
+  j["bone"] = attachment.bone;
+  j["object"] = ValueTraits<Ref<GameObject>>::to_json(attachment.object);
+  j["rotate"] = attachment.rotate;
+  return j;
+}
+
+Status ValueTraits<SkinAttachment>::from_json(const Json& j, SkinAttachment& out, const RefResolver& resolver) {
+  if (!j.is_object()) return Status::failure(std::string("expected a bone attachment object, got ") + std::string(detail::json_type_name(j)));
+  SkinAttachment attachment;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    Status read;
+    if (it.key() == "bone") {
+      read = read_string_key(*it, "bone", attachment.bone, resolver);
+    } else if (it.key() == "object") {
+      read = ValueTraits<Ref<GameObject>>::from_json(*it, attachment.object, resolver);
+      if (!read) read = Status::failure("object: " + read.error().message);
+    } else if (it.key() == "rotate") {
+      read = ValueTraits<bool>::from_json(*it, attachment.rotate, resolver);
+      if (!read) read = Status::failure("rotate: " + read.error().message);
+    } else {
+      return Status::failure(it.key() + ": unknown key");
+    }
+    if (!read) return read;
+  }
+  if (attachment.bone.empty()) return Status::failure("bone: an attachment needs a bone");
+  out = std::move(attachment);
+  return {};
+}
+
+void ValueTraits<SkinAttachment>::copy(const SkinAttachment& from, SkinAttachment& to, const RefRemap& remap) {
+  to.bone = from.bone;
+  to.rotate = from.rotate;
+  ValueTraits<Ref<GameObject>>::copy(from.object, to.object, remap);
+}
 
 void set_model_directory(std::filesystem::path directory) { directory_setting() = std::move(directory); }
 
@@ -94,6 +200,10 @@ bool SkinnedMeshRenderer::load() {
   m_other.resize(n);
   m_palette.resize(n);
   m_joints.reserve(n);
+  m_follow_offsets.assign(n, Mat4(1.0f));
+  m_follow_of.assign(n, -1);
+  m_following = false;
+  m_carried.assign(attach.size(), Carried{});
   m_base = decompose(m_model->skeleton_base);
   rest_pose(*m_model, m_pose);
   joint_matrices(*m_model, m_pose, m_palette);
@@ -109,6 +219,7 @@ bool SkinnedMeshRenderer::build_skeleton() {
   if (whole) return true;
   m_joints.clear();
   m_at_rest = false;
+  m_following = false;
   for (const SkeletonJoint& j : joints) {
     Transform* parent = &transform();
     if (j.parent >= 0) {
@@ -124,8 +235,100 @@ bool SkinnedMeshRenderer::build_skeleton() {
     GameObject& object = existing != nullptr ? existing->game_object() : world().create_object(j.name, parent);
     m_joints.emplace_back(&object);
   }
+  write_joints();
   ++m_pose_serial;
   return true;
+}
+
+void SkinnedMeshRenderer::write_joints() {
+  for (std::size_t i = 0; i < m_joints.size() && i < m_pose.size(); ++i) {
+    GameObject* object = m_joints[i].get();
+    if (object == nullptr) continue;
+    JointPose p = m_pose[i];
+    if (m_model->joints[i].parent < 0) {
+      p.translation = m_base.translation + m_base.rotation * (m_base.scale * p.translation);
+      p.rotation = m_base.rotation * p.rotation;
+      p.scale = m_base.scale * p.scale;
+    }
+    Transform& t = object->transform();
+    t.set_local_position(p.translation);
+    t.set_local_rotation(p.rotation);
+    t.set_local_scale(p.scale);
+  }
+}
+
+const SkinClip* SkinnedMeshRenderer::clip_for(std::string_view name) const {
+  if (m_model == nullptr) return nullptr;
+  for (const SkinClipName& n : clip_names)
+    if (n.from == name) {
+      name = n.to;
+      break;
+    }
+  if (const SkinClip* exact = m_model->clip(name)) return exact;
+  for (const SkinClip& c : m_model->clips)
+    if (same_letters(c.name, name)) return &c;
+  return nullptr;
+}
+
+bool SkinnedMeshRenderer::bind_followers() {
+  if (!build_skeleton()) return false;
+  const std::size_t n = m_joints.size();
+  m_following = true;
+  std::fill(m_follow_of.begin(), m_follow_of.end(), -1);
+  for (std::size_t k = 0; k < follow.size(); ++k) {
+    const int i = m_model->joint_index(follow[k].bone);
+    const GameObject* target = follow[k].object.get();
+    if (i < 0 || static_cast<std::size_t>(i) >= n || target == nullptr) continue;
+    const GameObject* bone = m_joints[static_cast<std::size_t>(i)].get();
+    if (bone == nullptr) continue;
+    m_follow_of[static_cast<std::size_t>(i)] = static_cast<int>(k);
+    m_follow_offsets[static_cast<std::size_t>(i)] = target->transform().world_to_local() * bone->transform().local_to_world();
+  }
+  return true;
+}
+
+void SkinnedMeshRenderer::carry_attachments() {
+  if (m_carried.size() != attach.size()) m_carried.assign(attach.size(), Carried{});
+  for (std::size_t k = 0; k < attach.size(); ++k) {
+    GameObject* object = attach[k].object.get();
+    const GameObject* bone = joint(attach[k].bone);
+    if (object == nullptr || bone == nullptr) continue;
+    const Transform& b = bone->transform();
+    Transform& t = object->transform();
+    Carried& c = m_carried[k];
+    if (!c.bound) {
+      c.bound = true;
+      c.position = b.inverse_transform_point(t.position());
+      c.rotation = glm::inverse(b.rotation()) * t.rotation();
+    }
+    if (attach[k].rotate) t.set_position_and_rotation(b.transform_point(c.position), b.rotation() * c.rotation);
+    else t.set_position(b.transform_point(c.position));
+  }
+}
+
+void SkinnedMeshRenderer::follow_bodies() {
+  const std::size_t n = m_joints.size();
+  if (!m_following) bind_followers();
+  const Mat4 to_model = transform().world_to_local();
+  for (std::size_t i = 0; i < n; ++i) {
+    GameObject* bone = m_joints[i].get();
+    if (bone == nullptr) continue;
+    Transform& t = bone->transform();
+    const int k = m_follow_of[i];
+    const GameObject* target = k >= 0 ? follow[static_cast<std::size_t>(k)].object.get() : nullptr;
+    if (target != nullptr) {
+      // Parents come first, so the parent's world pose is this frame's already.
+      const Mat4 world = target->transform().local_to_world() * m_follow_offsets[i];
+      const Transform* parent = t.parent();
+      const JointPose local = decompose(parent != nullptr ? parent->world_to_local() * world : world);
+      t.set_local_position(local.translation);
+      t.set_local_rotation(local.rotation);
+      t.set_local_scale(local.scale);
+    }
+    m_palette[i] = to_model * t.local_to_world() * m_model->joints[i].inverse_bind;
+  }
+  ++m_pose_serial;
+  carry_attachments();
 }
 
 GameObject* SkinnedMeshRenderer::joint(std::string_view bone) const {
@@ -144,7 +347,7 @@ void SkinnedMeshRenderer::warn_once(std::string_view clip) {
 }
 
 void SkinnedMeshRenderer::sample(std::string_view name, float normalized_time, std::span<JointPose> out) {
-  const SkinClip* clip = m_model->clip(name);
+  const SkinClip* clip = clip_for(name);
   if (clip == nullptr) {
     warn_once(name);
     rest_pose(*m_model, out);
@@ -155,18 +358,24 @@ void SkinnedMeshRenderer::sample(std::string_view name, float normalized_time, s
 
 void SkinnedMeshRenderer::update_pose() {
   if (!load() || !build_skeleton()) return;
+  if (!follow.empty()) {
+    follow_bodies();
+    return;
+  }
   // Up to two clips by name and the weight of the second.
   std::string_view first, second;
   float first_time = 0.0f, second_time = 0.0f, blend = 0.0f;
-  const Animator* animator = game_object().get_component<Animator>();
-  const Animation* player = game_object().get_component<Animation>();
-  if (animator != nullptr && animator->enabled() && animator->controller.get() != nullptr && animator->layer_count() > 0) {
-    first = animator->current_state_name(0);
-    first_time = animator->normalized_time(0);
-    if (animator->is_in_transition(0)) {
-      second = animator->next_state_name(0);
-      second_time = animator->next_normalized_time(0);
-      blend = animator->transition_progress(0);
+  const Animator* chooser = animator.get();
+  if (chooser == nullptr) chooser = game_object().get_component<Animator>();
+  const Animation* player = animation.get();
+  if (player == nullptr) player = game_object().get_component<Animation>();
+  if (chooser != nullptr && chooser->enabled() && chooser->controller.get() != nullptr && chooser->layer_count() > 0) {
+    first = chooser->current_state_name(0);
+    first_time = chooser->normalized_time(0);
+    if (chooser->is_in_transition(0)) {
+      second = chooser->next_state_name(0);
+      second_time = chooser->next_normalized_time(0);
+      blend = chooser->transition_progress(0);
     }
   } else if (player != nullptr && player->enabled()) {
     float first_weight = 0.0f, second_weight = 0.0f;
@@ -204,21 +413,9 @@ void SkinnedMeshRenderer::update_pose() {
     }
   }
   joint_matrices(*m_model, m_pose, m_palette);
-  for (std::size_t i = 0; i < m_joints.size(); ++i) {
-    GameObject* object = m_joints[i].get();
-    if (object == nullptr) continue;
-    JointPose p = m_pose[i];
-    if (m_model->joints[i].parent < 0) {
-      p.translation = m_base.translation + m_base.rotation * (m_base.scale * p.translation);
-      p.rotation = m_base.rotation * p.rotation;
-      p.scale = m_base.scale * p.scale;
-    }
-    Transform& t = object->transform();
-    t.set_local_position(p.translation);
-    t.set_local_rotation(p.rotation);
-    t.set_local_scale(p.scale);
-  }
+  write_joints();
   ++m_pose_serial;
+  carry_attachments();
 }
 
 void SkinnedMeshRenderer::on_enable() {

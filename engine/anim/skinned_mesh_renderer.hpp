@@ -18,7 +18,27 @@
 // - A clip is sampled at the state's normalised time (its fraction, for a looping state) times the
 //   model clip's duration, or at the Animation's sample time: a clip's length in a controller or a
 //   clip player need not equal the file's.
-// - The palette is built from the sampled pose, not read back from the joint objects.
+// - `animator` and `animation` name the components that choose the clips when they sit on
+//   another object (a creature's controller on its root or its rig); left null, the ones on this
+//   object serve.
+// - A state or clip name becomes a model clip name through `clip_names` (the first entry whose
+//   `from` is the name), else it is the model's clip of the same name, else of the same name in
+//   another case ("Walk" plays "walk").
+// - The palette is built from the sampled pose, not read back from the joint objects, except for
+//   a model that follows bodies:
+// - `follow` binds bones to objects (a ragdoll's bodies). A model with any binding plays no clip:
+//   at its first posing each bound bone keeps the offset it has then to its object (so a ragdoll
+//   copied in the live pose starts in it), and from then on every frame a bound bone takes its
+//   object's world pose times that offset (bind_followers() keeps the offsets at once, as a ragdoll
+//   copied between frames needs before its bodies move), an unbound bone keeps its pose relative to its parent,
+//   and the palette is read back from the joint objects. A binding to a missing bone or object
+//   does nothing.
+// - `attach` hangs objects off bones (a mouth's strike point, a health bar over the head): at the
+//   first posing each keeps the pose it has then relative to its bone, and after every posing it
+//   takes that pose again from the bone (its position only, when `rotate` is false). An object
+//   that is missing, or a bone the model lacks, is skipped.
+// - A skeleton built by build_skeleton() stands in the last pose sampled (the rest pose before the
+//   first), so a copy's bones can be posed bone by bone before it is first drawn.
 // Pose buffers are sized when the model loads: a running scene allocates nothing here.
 
 #include <cstdint>
@@ -28,12 +48,56 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animation.hpp"
+#include "engine/anim/animator.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/model/skinned_model.hpp"
 
 namespace hv {
+
+/// One entry of SkinnedMeshRenderer::clip_names: {"from": "Walk", "to": "walk"}.
+struct SkinClipName {
+  std::string from;  ///< A state or clip name as the Animator or Animation knows it.
+  std::string to;    ///< The model's clip played for it.
+};
+
+template <>
+struct ValueTraits<SkinClipName> {
+  static constexpr std::string_view type_name = "a clip name";
+  static Json to_json(const SkinClipName& name);
+  static Status from_json(const Json& j, SkinClipName& out, const RefResolver& resolver);
+};
+
+/// One entry of SkinnedMeshRenderer::follow: {"bone": "head", "object": "Head"}.
+struct SkinBoneFollow {
+  std::string bone;
+  Ref<GameObject> object;
+};
+
+template <>
+struct ValueTraits<SkinBoneFollow> {
+  static constexpr std::string_view type_name = "a bone binding";
+  static Json to_json(const SkinBoneFollow& follow);
+  static Status from_json(const Json& j, SkinBoneFollow& out, const RefResolver& resolver);
+  static void copy(const SkinBoneFollow& from, SkinBoneFollow& to, const RefRemap& remap);
+};
+
+/// One entry of SkinnedMeshRenderer::attach: {"bone": "head", "object": "HealthCanvas", "rotate": false}.
+struct SkinAttachment {
+  std::string bone;
+  Ref<GameObject> object;
+  bool rotate = true;  ///< Turns with the bone too; false: only carried along.
+};
+
+template <>
+struct ValueTraits<SkinAttachment> {
+  static constexpr std::string_view type_name = "a bone attachment";
+  static Json to_json(const SkinAttachment& attachment);
+  static Status from_json(const Json& j, SkinAttachment& out, const RefResolver& resolver);
+  static void copy(const SkinAttachment& from, SkinAttachment& to, const RefRemap& remap);
+};
 
 /// The folder skinned models are read from.
 void set_model_directory(std::filesystem::path directory);
@@ -48,6 +112,11 @@ public:
   Vec4 color{1.0f};           ///< Multiplies the model's vertex colours.
   float smoothness = 0.2f;
   bool cast_shadows = true;
+  Ref<Animator> animator;    ///< Chooses the clips; null: the Animator on this object.
+  Ref<Animation> animation;  ///< Chooses the clips without an Animator; null: the one on this object.
+  std::vector<SkinClipName> clip_names;  ///< State or clip names to model clip names.
+  std::vector<SkinBoneFollow> follow;    ///< Bones that follow objects (a ragdoll's bodies).
+  std::vector<SkinAttachment> attach;    ///< Objects that bones carry.
 
   /// The loaded model, or null.
   const SkinnedModel* skinned_model() const { return m_model.get(); }
@@ -61,6 +130,10 @@ public:
   bool build_skeleton();
   /// The joint object of this bone, or null.
   GameObject* joint(std::string_view bone) const;
+  /// Keeps each bound bone's present offset to its object (see `follow`); false without a skeleton.
+  bool bind_followers();
+  /// The model's clip that a state or clip name plays (see clip_names), or null (also without a model).
+  const SkinClip* clip_for(std::string_view name) const;
   /// Samples the clips chosen by the Animator or Animation and writes the pose (the AnimationSystem
   /// calls it each frame).
   void update_pose();
@@ -74,6 +147,11 @@ public:
     d.field("color", &SkinnedMeshRenderer::color);
     d.field("smoothness", &SkinnedMeshRenderer::smoothness);
     d.field("cast_shadows", &SkinnedMeshRenderer::cast_shadows);
+    d.field("animator", &SkinnedMeshRenderer::animator);
+    d.field("animation", &SkinnedMeshRenderer::animation);
+    d.field("clip_names", &SkinnedMeshRenderer::clip_names);
+    d.field("follow", &SkinnedMeshRenderer::follow);
+    d.field("attach", &SkinnedMeshRenderer::attach);
   }
 
 private:
@@ -81,12 +159,27 @@ private:
   // Samples clip `name` at `seconds` (or `normalized` x duration when seconds < 0) into `out`.
   void sample(std::string_view name, float seconds, std::span<JointPose> out);
   void warn_once(std::string_view clip);
+  // Poses the bones from the objects they follow and reads the palette back.
+  void follow_bodies();
+  // Writes m_pose into the joint objects.
+  void write_joints();
+  // Moves the attached objects with their bones.
+  void carry_attachments();
 
   std::shared_ptr<const SkinnedModel> m_model;
   std::string m_loaded;  // the name m_model was loaded for
   std::vector<JointPose> m_pose, m_other;
   std::vector<Mat4> m_palette;
   std::vector<Ref<GameObject>> m_joints;
+  std::vector<Mat4> m_follow_offsets;  // per joint: inverse(object world) * bone world
+  std::vector<int> m_follow_of;        // per joint: index into `follow`, or -1
+  bool m_following = false;            // offsets captured
+  struct Carried {
+    bool bound = false;
+    Vec3 position{0.0f};  // in the bone's space
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  std::vector<Carried> m_carried;  // one per `attach` entry
   std::vector<std::string> m_warned;
   JointPose m_base;  // the skeleton base as a transform, applied to the root joints
   std::uint64_t m_pose_serial = 0;

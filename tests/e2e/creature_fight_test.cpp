@@ -11,8 +11,12 @@
 
 #include "app/game_host.hpp"
 #include "app/runner.hpp"
+#include "engine/anim/animation.hpp"
+#include "engine/anim/animator.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/render/mesh_renderer.hpp"
 #include "support/host_settings.hpp"
 
 namespace {
@@ -87,22 +91,45 @@ struct Creature {
   const char* behaviour;
   const char* health_bar;  // the behaviour's fill-image field
   const char* ragdoll;
+  const char* model;       // what its "Skin" draws
 };
 
 constexpr Creature k_creatures[] = {
-    {"FollowerRabbit", "Partner", "Phealthbar", "FollowerRagdoll"},
-    {"KingRabbit", "Partner", "Phealthbar", "KingRagdoll"},
-    {"QueenRabbit", "Partner", "Phealthbar", "QueenRagdoll"},
-    {"ClanRabbit", "Clan_Member", "Phealthbar", "ClanRagdoll"},
-    {"EscortRabbit", "EscortPartner", "Phealthbar", "EscortRagdoll"},
-    {"SoldierAnt", "Enemy", "health_bar", "SoldierAntRagdoll"},
-    {"Spider", "Enemy", "health_bar", "SpiderRagdoll"},
-    {"Turtle", "Enemy", "health_bar", "TurtleRagdoll"},
-    {"QueenEnemy", "Enemy", "health_bar", "QueenEnemyRagdoll"},
-    {"Kitten", "kitten", "health_bar", "KittenRagdoll"},
-    {"Snake", "kitten_enemy", "healthbar", "SnakeRagdoll"},
-    {"Scorpion", "Scorpion", "healthbar", "ScorpionRagdoll"},
+    {"FollowerRabbit", "Partner", "Phealthbar", "FollowerRagdoll", "rabbit"},
+    {"KingRabbit", "Partner", "Phealthbar", "KingRagdoll", "king_rabbit"},
+    {"QueenRabbit", "Partner", "Phealthbar", "QueenRagdoll", "queen_rabbit"},
+    {"ClanRabbit", "Clan_Member", "Phealthbar", "ClanRagdoll", "rabbit"},
+    {"EscortRabbit", "EscortPartner", "Phealthbar", "EscortRagdoll", "rabbit"},
+    {"SoldierAnt", "Enemy", "health_bar", "SoldierAntRagdoll", "soldier_ant"},
+    {"Spider", "Enemy", "health_bar", "SpiderRagdoll", "spider"},
+    {"Turtle", "Enemy", "health_bar", "TurtleRagdoll", "turtle"},
+    {"QueenEnemy", "Enemy", "health_bar", "QueenEnemyRagdoll", "rat"},
+    {"Kitten", "kitten", "health_bar", "KittenRagdoll", "kitten"},
+    {"Snake", "kitten_enemy", "healthbar", "SnakeRagdoll", "snake"},
+    {"Scorpion", "Scorpion", "healthbar", "ScorpionRagdoll", "scorpion"},
 };
+
+// The renderers under `root` that would draw: none, once a creature is its model.
+std::vector<std::string> drawn_parts(const hv::GameObject& root) {
+  std::vector<std::string> out;
+  if (const auto* r = root.get_component<hv::MeshRenderer>(); r != nullptr && r->is_active_and_enabled())
+    out.push_back(root.name());
+  for (const hv::Transform* child : root.transform().children())
+    for (std::string& name : drawn_parts(child->game_object())) out.push_back(std::move(name));
+  return out;
+}
+
+// The model's skin on this object, or null.
+hv::SkinnedMeshRenderer* skin_of(hv::World& world, const std::string& creature) {
+  hv::GameObject* skin = world.resolve_path(creature + "/Skin");
+  return skin != nullptr ? skin->get_component<hv::SkinnedMeshRenderer>() : nullptr;
+}
+
+// Where the drawn model puts a bone: the palette undoes the bone's inverse bind.
+hv::Vec3 drawn_bone(const hv::SkinnedMeshRenderer& skin, std::size_t joint) {
+  const hv::Mat4 bone = skin.palette()[joint] * glm::inverse(skin.skinned_model()->joints[joint].inverse_bind);
+  return hv::Vec3(skin.transform().local_to_world() * bone[3]);
+}
 
 TEST_F(CreatureScene, EveryCreatureTemplateLoadsAndLivesAFewSecondsWithoutAWarning) {
   start(k_zoo);
@@ -167,6 +194,113 @@ TEST_F(CreatureScene, EveryCreatureDiesIntoItsRagdollBoneForBoneAndTheRagdollIsG
   EXPECT_EQ(complaints(), std::vector<std::string>{});
 }
 
+TEST_F(CreatureScene, EveryCreatureIsDrawnAsItsModelInTheClipsItsControllerNamesAndNoneOfItsParts) {
+  start(k_zoo);
+  step(30);
+  hv::World& world = host.world();
+  for (const Creature& c : k_creatures) {
+    SCOPED_TRACE(c.name);
+    hv::GameObject* creature = world.resolve_path(c.name);
+    ASSERT_NE(creature, nullptr);
+    hv::SkinnedMeshRenderer* skin = skin_of(world, c.name);
+    ASSERT_NE(skin, nullptr) << "no Skin model";
+    EXPECT_EQ(skin->model, c.model);
+    ASSERT_NE(skin->skinned_model(), nullptr) << c.model << ".glb did not load";
+    EXPECT_TRUE(skin->is_active_and_enabled());
+    EXPECT_EQ(drawn_parts(*creature), std::vector<std::string>{});
+    ASSERT_NE(skin->joint("head"), nullptr);
+    // Every state its controller can enter, or every clip its clip player can play, has a model clip.
+    const hv::Animator* animator = skin->animator.get();
+    const hv::Animation* clips = skin->animation.get();
+    ASSERT_TRUE(animator != nullptr || clips != nullptr) << "nothing chooses the model's clips";
+    if (animator != nullptr) {
+      ASSERT_NE(animator->controller.get(), nullptr);
+      for (const hv::AnimatorLayer& layer : animator->controller->layers)
+        for (const hv::AnimatorState& state : layer.states) EXPECT_NE(skin->clip_for(state.name), nullptr) << state.name;
+    } else {
+      for (const hv::AnimationClipSettings& clip : clips->clips) EXPECT_NE(skin->clip_for(clip.name), nullptr) << clip.name;
+    }
+    // The pose is written frame by frame.
+    const std::uint64_t serial = skin->pose_serial();
+    step(1);
+    EXPECT_GT(skin->pose_serial(), serial);
+  }
+}
+
+TEST_F(CreatureScene, ADyingCreaturesModelStartsInItsLivePoseAndThenFollowsItsRagdollsBodies) {
+  start(k_zoo);
+  step(25);
+  hv::World& world = host.world();
+  struct Followed {
+    std::string ragdoll;
+    std::vector<std::pair<const hv::GameObject*, hv::Mat4>> bones;  // bone, its pose in its body's frame
+    std::vector<const hv::GameObject*> bodies;
+  };
+  std::vector<Followed> dead;
+  for (const Creature& c : k_creatures) {
+    SCOPED_TRACE(c.name);
+    const hv::SkinnedMeshRenderer* live = skin_of(world, c.name);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(live->skinned_model(), nullptr);
+    const std::vector<hv::SkeletonJoint>& joints = live->skinned_model()->joints;
+    std::vector<hv::Vec3> before;
+    for (std::size_t i = 0; i < joints.size(); ++i) before.push_back(live->joint(joints[i].name)->transform().position());
+
+    ASSERT_TRUE(ok(ask({{"op", "call"}, {"path", c.name}, {"component", "DamageManager"}, {"method", "Dead"}, {"arg", 0}})));
+    const std::vector<std::string> ragdolls = found("name", c.ragdoll);
+    ASSERT_EQ(ragdolls.size(), 1u);
+    hv::GameObject* ragdoll = world.resolve_path(ragdolls[0]);
+    ASSERT_NE(ragdoll, nullptr);
+    EXPECT_EQ(drawn_parts(*ragdoll), std::vector<std::string>{}) << "the dead body turned into parts";
+    hv::SkinnedMeshRenderer* skin = skin_of(world, ragdolls[0]);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->model, c.model);
+    ASSERT_FALSE(skin->follow.empty());
+    // Bone for bone where the live model had it.
+    for (std::size_t i = 0; i < joints.size(); ++i) {
+      const hv::GameObject* bone = skin->joint(joints[i].name);
+      ASSERT_NE(bone, nullptr) << joints[i].name;
+      const hv::Vec3 at = bone->transform().position();
+      EXPECT_LT(glm::length(at - before[i]), 1e-4f) << joints[i].name;
+    }
+    Followed f{ragdolls[0], {}, {}};
+    for (const hv::SkinBoneFollow& b : skin->follow) {
+      const hv::GameObject* bone = skin->joint(b.bone);
+      const hv::GameObject* body = b.object.get();
+      ASSERT_NE(bone, nullptr) << b.bone << " is not a bone of " << c.model;
+      ASSERT_NE(body, nullptr) << b.bone;
+      f.bones.emplace_back(bone, body->transform().world_to_local() * bone->transform().local_to_world());
+      f.bodies.push_back(body);
+    }
+    dead.push_back(std::move(f));
+  }
+
+  std::vector<std::vector<hv::Vec3>> start_at;
+  for (const Followed& f : dead) {
+    start_at.emplace_back();
+    for (const hv::GameObject* body : f.bodies) start_at.back().push_back(body->transform().position());
+  }
+  step(45);
+  float moved = 0.0f;
+  for (std::size_t d = 0; d < dead.size(); ++d) {
+    const Followed& f = dead[d];
+    SCOPED_TRACE(f.ragdoll);
+    const hv::SkinnedMeshRenderer* skin = skin_of(world, f.ragdoll);
+    ASSERT_NE(skin, nullptr);
+    for (std::size_t k = 0; k < f.bones.size(); ++k) {
+      const auto& [bone, offset] = f.bones[k];
+      const hv::Mat4 now = f.bodies[k]->transform().world_to_local() * bone->transform().local_to_world();
+      EXPECT_LT(glm::length(hv::Vec3(now[3] - offset[3])), 1e-3f) << bone->name() << " left its body";
+      moved = std::max(moved, glm::length(f.bodies[k]->transform().position() - start_at[d][k]));
+    }
+    // What is drawn is where the bones are.
+    const std::vector<hv::SkeletonJoint>& joints = skin->skinned_model()->joints;
+    for (std::size_t i = 0; i < joints.size(); ++i)
+      EXPECT_LT(glm::length(drawn_bone(*skin, i) - skin->joint(joints[i].name)->transform().position()), 1e-3f) << joints[i].name;
+  }
+  EXPECT_GT(moved, 0.02f) << "no ragdoll body moved, so nothing showed the model following them";
+}
+
 // Scanners, strike points and bite rays start inside their actor's one collider, so a ray never
 // reports the actor that casts it and sees past it to whatever stands around.
 TEST_F(CreatureScene, NoScannerOrStrikePointSeesItsOwnCreatureInAnyDirection) {
@@ -194,6 +328,61 @@ TEST_F(CreatureScene, NoScannerOrStrikePointSeesItsOwnCreatureInAnyDirection) {
     }
     EXPECT_GE(origins, 4) << "four scanners at least";
   }
+}
+
+// The health bar and the strike point hang off the head bone: they keep their place to it as the
+// clips move it, and a strike ray still never meets its own creature.
+TEST_F(CreatureScene, HealthBarsAndStrikePointsRideTheHeadBoneAndNoStrikeRaySeesItsOwnCreature) {
+  start(k_zoo);
+  step(1);
+  hv::World& world = host.world();
+  hv::PhysicsWorld* physics = world.find_system<hv::PhysicsWorld>();
+  ASSERT_NE(physics, nullptr);
+  struct Carried {
+    std::string name;
+    const hv::GameObject* creature;
+    const hv::GameObject* object;
+    const hv::GameObject* head;
+    hv::Vec3 in_head;  // its place in the head bone's space
+    hv::Vec3 in_root;  // its place in the creature's space, at the start
+  };
+  std::vector<Carried> carried;
+  for (const Creature& c : k_creatures) {
+    SCOPED_TRACE(c.name);
+    const hv::GameObject* creature = world.resolve_path(c.name);
+    const hv::SkinnedMeshRenderer* skin = skin_of(world, c.name);
+    ASSERT_NE(skin, nullptr);
+    const hv::GameObject* head = skin->joint("head");
+    ASSERT_NE(head, nullptr);
+    for (const char* child : {"HealthCanvas", "Point"}) {
+      const hv::GameObject* object = world.resolve_path(std::string(c.name) + "/" + child);
+      if (object == nullptr) continue;
+      carried.push_back({std::string(c.name) + "/" + child, creature, object, head,
+                         head->transform().inverse_transform_point(object->transform().position()),
+                         creature->transform().inverse_transform_point(object->transform().position())});
+    }
+  }
+  ASSERT_EQ(carried.size(), std::size(k_creatures) + 2) << "every health bar and both strike points";
+
+  float swayed = 0.0f;
+  for (int frame = 0; frame < 90; frame += 5) {
+    step(5);
+    for (const Carried& c : carried) {
+      SCOPED_TRACE(c.name);
+      const hv::Vec3 at = c.object->transform().position();
+      EXPECT_LT(glm::length(c.head->transform().transform_point(c.in_head) - at), 1e-3f) << "left its bone at frame " << frame;
+      swayed = std::max(swayed, glm::length(c.creature->transform().inverse_transform_point(at) - c.in_root));
+      if (c.name.find("/Point") == std::string::npos) continue;
+      for (int deg = 0; deg < 360; deg += 30) {
+        const hv::Quat turn = glm::angleAxis(glm::radians(static_cast<float>(deg)), hv::Vec3(0.0f, 1.0f, 0.0f));
+        hv::RaycastHit hit;
+        if (physics->raycast(at, turn * c.object->transform().forward(), 4.0f, hit)) {
+          EXPECT_NE(hit.object, c.creature) << deg << " degrees at frame " << frame;
+        }
+      }
+    }
+  }
+  EXPECT_GT(swayed, 0.005f) << "nothing moved with a head: the bones carry nothing";
 }
 
 // ---------------------------------------------------------------- the fight

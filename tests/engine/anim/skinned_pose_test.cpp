@@ -1,7 +1,7 @@
 // Skinned meshes posed by the animation components: the Animator's cross-fade blends its two
 // states' clips by the fade's progress, the clip player's by its weights; unknown models and clips
-// leave the object in its rest pose without a crash; copies keep one skeleton; steady frames
-// allocate nothing.
+// leave the object in its rest pose without a crash; copies keep one skeleton; names map to the
+// model's clips; bones follow bodies and carry objects; steady frames allocate nothing.
 
 #include <cmath>
 
@@ -158,6 +158,121 @@ TEST_F(SkinnedPose, SteadyFramesOfFadingSkinnedCreaturesAllocateNothing) {
   t_allocations = 0;
   t_counting = true;
   frames(400);
+  t_counting = false;
+  EXPECT_EQ(t_allocations, 0);
+}
+
+TEST_F(SkinnedPose, ANameMapsThroughClipNamesFirstThenToTheSameNameThenToItInAnyCase) {
+  hv::SkinnedMeshRenderer& rabbit = creature("rabbit");
+  rabbit.clip_names = {{"Attack", "bite"}, {"walk", "run"}, {"Hop", "no_such_clip"}};
+  run(k_dt);
+  ASSERT_NE(rabbit.skinned_model(), nullptr);
+  struct Case {
+    const char* name;
+    const char* clip;  // null: none
+  };
+  const Case cases[] = {
+      {"Attack", "bite"}, {"attack", "attack"}, {"walk", "run"}, {"Walk", "walk"},
+      {"Idle", "idle"},   {"RUN", "run"},       {"Hop", nullptr}, {"swim", nullptr},
+  };
+  for (const Case& c : cases) {
+    const hv::SkinClip* got = rabbit.clip_for(c.name);
+    if (c.clip == nullptr) {
+      EXPECT_EQ(got, nullptr) << c.name;
+    } else {
+      ASSERT_NE(got, nullptr) << c.name;
+      EXPECT_EQ(got->name, c.clip) << c.name;
+    }
+  }
+}
+
+TEST_F(SkinnedPose, AnAnimatorOnTheParentChoosesTheClipsOfAModelOnItsChild) {
+  auto& root = world.create_object("Creature");
+  auto& animator = root.add_component<hv::Animator>();
+  animator.controller = &controller(k_rabbit_controller);
+  auto& skin = world.create_object("Skin", &root.transform()).add_component<hv::SkinnedMeshRenderer>();
+  skin.model = "rabbit";
+  skin.animator = &animator;
+  skin.clip_names = {{"walk", "run"}};
+  animator.set_trigger("Go");
+  run(1.0f);
+  ASSERT_TRUE(animator.is_in_state(0, "walk"));
+  const hv::SkinnedModel& m = *skin.skinned_model();
+  const auto head = static_cast<std::size_t>(m.joint_index("head"));
+  const float t = std::fmod(animator.normalized_time(), 1.0f) * m.clip("run")->duration;
+  EXPECT_LT(angle(skin.joint("head")->transform().local_rotation(), sampled(m, "run", t)[head].rotation), 1e-3f);
+}
+
+TEST_F(SkinnedPose, BonesBoundToBodiesKeepTheirOffsetsAndBonesCarryWhatHangsOffThem) {
+  // A posed rabbit whose skull and tail are bound to two loose objects, with a bar on its head.
+  hv::SkinnedMeshRenderer& rabbit = creature("rabbit");
+  auto& skull = world.create_object("Skull");
+  auto& tail = world.create_object("TailBody");
+  skull.transform().set_position({0.0f, 0.5f, 0.3f});
+  tail.transform().set_position({0.0f, 0.4f, -0.4f});
+  tail.transform().set_local_scale({0.2f, 0.3f, 0.2f});  // a part's own scale must not skew its bone
+  auto& bar = world.create_object("Bar", &rabbit.transform());
+  bar.transform().set_local_position({0.0f, 1.2f, 0.0f});
+  rabbit.follow = {{"head", &skull}, {"tail", &tail}, {"no_such_bone", &skull}};
+  rabbit.attach = {{"head", &bar, false}};
+  ASSERT_TRUE(rabbit.build_skeleton());
+  const hv::GameObject* head = rabbit.joint("head");
+  const hv::GameObject* tail_bone = rabbit.joint("tail");
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(tail_bone, nullptr);
+  // Bound now, in the pose the skeleton was built in: the first frame leaves the bones there.
+  const hv::Vec3 head_at = head->transform().position();
+  ASSERT_TRUE(rabbit.bind_followers());
+  run(k_dt);
+  EXPECT_LT(glm::length(head->transform().position() - head_at), 1e-4f);
+  const hv::Vec3 head_in_skull = skull.transform().inverse_transform_point(head_at);
+  const hv::Vec3 bar_in_head = head->transform().inverse_transform_point(bar.transform().position());
+  EXPECT_LT(glm::length(bar.transform().local_position() - hv::Vec3(0.0f, 1.2f, 0.0f)), 1e-4f) << "the bar jumped when first carried";
+
+  // The bodies move and turn; the bones go with them, the bar with the head.
+  skull.transform().set_position({0.3f, 0.2f, 0.5f});
+  skull.transform().set_rotation(glm::angleAxis(glm::radians(70.0f), glm::normalize(hv::Vec3(1.0f, 0.3f, 0.0f))));
+  tail.transform().set_rotation(glm::angleAxis(glm::radians(-40.0f), hv::Vec3(0.0f, 0.0f, 1.0f)));
+  run(k_dt);
+  EXPECT_LT(glm::length(head->transform().position() - skull.transform().transform_point(head_in_skull)), 1e-4f);
+  EXPECT_LT(glm::length(bar.transform().position() - head->transform().transform_point(bar_in_head)), 1e-4f);
+  // The bone keeps its own unit scale under a scaled part, and what is drawn is where the bones are.
+  const hv::Vec3 s = tail_bone->transform().lossy_scale();
+  EXPECT_NEAR(s.x, s.y, 1e-3f);
+  EXPECT_NEAR(s.y, s.z, 1e-3f);
+  const hv::SkinnedModel& m = *rabbit.skinned_model();
+  for (const char* bone : {"head", "tail", "body"}) {
+    const auto i = static_cast<std::size_t>(m.joint_index(bone));
+    const hv::Mat4 drawn = rabbit.transform().local_to_world() * rabbit.palette()[i] * glm::inverse(m.joints[i].inverse_bind);
+    EXPECT_LT(glm::length(hv::Vec3(drawn[3]) - rabbit.joint(bone)->transform().position()), 1e-4f) << bone;
+  }
+  // A body destroyed leaves its bone where it last was, and nothing breaks.
+  const hv::Vec3 left = head->transform().position();
+  world.destroy(skull);
+  run(0.1f);
+  EXPECT_LT(glm::length(head->transform().position() - left), 1e-4f);
+}
+
+TEST_F(SkinnedPose, SteadyFramesOfRagdollModelsAndCarriedObjectsAllocateNothing) {
+  std::vector<hv::GameObject*> bodies;
+  for (int i = 0; i < 4; ++i) {
+    hv::SkinnedMeshRenderer& r = creature("rabbit", "Ragdoll");
+    auto& body = world.create_object("Body");
+    auto& bar = world.create_object("Bar", &r.transform());
+    r.follow = {{"body", &body}, {"head", &body}};
+    r.attach = {{"head", &bar, true}};
+    bodies.push_back(&body);
+  }
+  auto frames = [&](int n) {
+    for (int f = 0; f < n; ++f) {
+      for (hv::GameObject* b : bodies) b->transform().rotate(hv::Vec3(0.0f, 1.0f, 0.0f), 2.0f);
+      world.step(k_dt);
+    }
+  };
+  frames(10);
+  t_allocations = 0;
+  t_counting = true;
+  frames(200);
   t_counting = false;
   EXPECT_EQ(t_allocations, 0);
 }
