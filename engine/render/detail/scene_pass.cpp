@@ -332,7 +332,9 @@ Status ScenePass::init(const RendererSettings& settings) {
   m_opaque.reserve(256);
   m_transparent.reserve(32);
   m_casters.reserve(256);
-  m_drawn_casters.reserve(256);
+  m_footprints.reserve(256);
+  m_drawn_footprints.reserve(256);
+  m_dirty.reserve(64);
   m_particle_data.reserve(8 * 1024);
   m_runs.reserve(32);
   return {};
@@ -767,7 +769,7 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
     if (a.mesh != b.mesh) return a.mesh->id < b.mesh->id;
     return a.lod != b.lod ? a.lod < b.lod : a.order < b.order;
   });
-  m_skinned.gather(world, view_proj, shadows, stats);
+  m_skinned.gather(world, view_proj, shadows, light_view_proj, stats);
   upload_instances();
   if (shadows) {
     update_shadows(light_view_proj, stats);
@@ -925,10 +927,8 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
   // static layer) changed. A still scene, a paused game or a menu over the world draw neither.
   const int size = m_shadow_size;
   const std::uint64_t static_signature = shadow_signature(light_view_proj, true);
-  // A skinned creature's pose counts as a moving caster; when it changed, the moving layer is
-  // drawn whole over the static one.
-  const std::uint64_t skinned = m_skinned.shadow_signature();
-  const std::uint64_t signature = shadow_signature(light_view_proj, false) ^ skinned;
+  // A skinned creature's pose counts as a moving caster.
+  const std::uint64_t signature = shadow_signature(light_view_proj, false) ^ m_skinned.shadow_signature();
   const bool layered = m_static_shadow_fbo && std::any_of(m_casters.begin(), m_casters.end(), [](const Item& i) { return i.mesh->merged; });
   const bool static_stale = layered && (!m_static_valid || static_signature != m_static_signature);
   if (!static_stale && m_shadow_valid && signature == m_shadow_signature && (layered || static_signature == m_static_signature)) return;
@@ -947,69 +947,132 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
     draw_casters(true, stats);
     m_static_valid = true;
   }
-  // Only moving casters changed: redraw the texels they covered before and cover now.
-  int rect[4] = {0, 0, size, size};
-  const bool partial = !static_stale && m_shadow_valid && static_signature == m_static_signature &&
-                       skinned == m_drawn_skinned && dirty_rect(light_view_proj, rect);
+  // Only moving casters changed: redraw the texels round each that moved, before and now.
+  gather_footprints(light_view_proj);
+  const bool partial = !static_stale && m_shadow_valid && static_signature == m_static_signature && dirty_rects(light_view_proj);
   glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
   glViewport(0, 0, size, size);
-  if (partial) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
-  }
-  if (layered) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_static_shadow_fbo.id());
-    glBlitFramebuffer(rect[0], rect[1], rect[2], rect[3], rect[0], rect[1], rect[2], rect[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow_fbo.id());
+  if (layered) glBindFramebuffer(GL_READ_FRAMEBUFFER, m_static_shadow_fbo.id());
+  const std::size_t rigid = m_footprints.size() - m_skinned.caster_count();
+  if (!partial) {
+    if (layered) {
+      glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    } else {
+      glClear(GL_DEPTH_BUFFER_BIT);
+      draw_casters(true, stats);
+    }
+    draw_casters(false, stats);
+    m_skinned.draw_shadows(light_view_proj, stats);
   } else {
-    glClear(GL_DEPTH_BUFFER_BIT);
-    draw_casters(true, stats);
+    glEnable(GL_SCISSOR_TEST);
+    for (const std::array<int, 4>& rect : m_dirty) {
+      glScissor(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+      glUseProgram(m_depth.id());
+      if (layered) {
+        glBlitFramebuffer(rect[0], rect[1], rect[2], rect[3], rect[0], rect[1], rect[2], rect[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(true, stats);
+      }
+      // Each caster over the patch, one instance at a time: a patch holds a few.
+      std::size_t f = 0;
+      for (std::size_t i = 0; i < m_casters.size(); ++i) {
+        const Item& item = m_casters[i];
+        if (item.mesh->merged) continue;
+        if (!overlap(m_footprints[f++].rect, rect)) continue;
+        glBindVertexArray(item.mesh->vao.id());
+        point_instances(i);
+        const Lod& level = item.mesh->lods[item.lod];
+        glDrawElementsInstanced(GL_TRIANGLES, level.index_count, GL_UNSIGNED_INT,
+                                gl::offset(static_cast<std::size_t>(level.first_index) * sizeof(std::uint32_t)), 1);
+        ++stats.draw_calls;
+        stats.shadow_vertices += level.vertex_count;
+      }
+      m_skinned_pick.assign(m_skinned.caster_count(), 0);
+      bool any = false;
+      for (std::size_t k = 0; k < m_skinned_pick.size(); ++k)
+        if (overlap(m_footprints[rigid + k].rect, rect)) m_skinned_pick[k] = 1, any = true;
+      if (any) m_skinned.draw_shadows(light_view_proj, stats, m_skinned_pick);
+    }
+    glDisable(GL_SCISSOR_TEST);
   }
-  draw_casters(false, stats);
-  m_skinned.draw_shadows(light_view_proj, stats);
-  glDisable(GL_SCISSOR_TEST);
+  if (layered) glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow_fbo.id());
   glDisable(GL_POLYGON_OFFSET_FILL);
   m_static_signature = static_signature;
   m_shadow_signature = signature;
-  m_drawn_skinned = skinned;
   m_shadow_valid = true;
   m_drawn_light = light_view_proj;
-  m_drawn_casters.clear();
-  for (const Item& item : m_casters)
-    if (!item.mesh->merged) m_drawn_casters.push_back({item.renderer, item.mesh, item.lod, item.model});
+  m_drawn_footprints.swap(m_footprints);
 }
 
-bool ScenePass::dirty_rect(const Mat4& light_view_proj, int rect[4]) const {
-  // The same moving casters in the same order under the same light: the texels of those that moved
-  // (where they were and where they are). Anything else redraws the whole map.
-  if (light_view_proj != m_drawn_light) return false;
-  std::size_t n = 0;
-  Vec2 lo(1e30f), hi(-1e30f);
+void ScenePass::gather_footprints(const Mat4& light_view_proj) {
+  m_footprints.clear();
   const float size = static_cast<float>(m_shadow_size);
-  auto cover = [&](const GpuMesh& mesh, const Mat4& model) {
-    const Vec4 c = light_view_proj * (model * Vec4(mesh.center, 1.0f));
-    // The ortho view's x and y scale alike: a radius in clip units is the world radius times its x scale.
-    const float r = mesh.radius * max_scale(model) * glm::length(Vec3(light_view_proj[0][0], light_view_proj[1][0], light_view_proj[2][0]));
-    lo = glm::min(lo, Vec2(c) - r);
-    hi = glm::max(hi, Vec2(c) + r);
+  // The ortho view's x and y scale alike: a radius in clip units is the world radius times its x scale.
+  const float clip_per_unit = glm::length(Vec3(light_view_proj[0][0], light_view_proj[1][0], light_view_proj[2][0]));
+  auto rect_of = [&](Vec3 center, float radius) {
+    const Vec4 c = light_view_proj * Vec4(center, 1.0f);
+    const float r = radius * clip_per_unit;
+    // Clip units to texels, two texels wider each way for the depth offset and rounding.
+    return std::array<int, 4>{std::clamp(static_cast<int>(std::floor(((c.x - r) * 0.5f + 0.5f) * size)) - 2, 0, m_shadow_size),
+                              std::clamp(static_cast<int>(std::floor(((c.y - r) * 0.5f + 0.5f) * size)) - 2, 0, m_shadow_size),
+                              std::clamp(static_cast<int>(std::ceil(((c.x + r) * 0.5f + 0.5f) * size)) + 2, 0, m_shadow_size),
+                              std::clamp(static_cast<int>(std::ceil(((c.y + r) * 0.5f + 0.5f) * size)) + 2, 0, m_shadow_size)};
+  };
+  auto fnv = [](std::uint64_t h, const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
   };
   for (const Item& item : m_casters) {
     if (item.mesh->merged) continue;
-    if (n >= m_drawn_casters.size()) return false;
-    const CasterPose& before = m_drawn_casters[n++];
-    if (before.renderer != item.renderer || before.mesh != item.mesh) return false;
-    if (before.lod == item.lod && before.model == item.model) continue;
-    cover(*before.mesh, before.model);
-    cover(*item.mesh, item.model);
+    std::uint64_t look = fnv(1469598103934665603ull, &item.mesh, sizeof(item.mesh));
+    look = fnv(look, &item.lod, sizeof(item.lod));
+    look = fnv(look, &item.model, sizeof(Mat4));
+    m_footprints.push_back({item.renderer, look, rect_of(Vec3(item.model * Vec4(item.mesh->center, 1.0f)), item.mesh->radius * max_scale(item.model))});
   }
-  if (n != m_drawn_casters.size()) return false;
-  if (lo.x > hi.x) return false;
-  // Clip units to texels, two texels wider each way for the depth offset and rounding.
-  rect[0] = std::clamp(static_cast<int>(std::floor((lo.x * 0.5f + 0.5f) * size)) - 2, 0, m_shadow_size);
-  rect[1] = std::clamp(static_cast<int>(std::floor((lo.y * 0.5f + 0.5f) * size)) - 2, 0, m_shadow_size);
-  rect[2] = std::clamp(static_cast<int>(std::ceil((hi.x * 0.5f + 0.5f) * size)) + 2, 0, m_shadow_size);
-  rect[3] = std::clamp(static_cast<int>(std::ceil((hi.y * 0.5f + 0.5f) * size)) + 2, 0, m_shadow_size);
-  return rect[2] > rect[0] && rect[3] > rect[1];
+  for (std::size_t k = 0; k < m_skinned.caster_count(); ++k) {
+    const SkinnedPass::CasterBounds c = m_skinned.caster(k);
+    m_footprints.push_back({c.renderer, c.look, rect_of(c.center, c.radius)});
+  }
+}
+
+bool ScenePass::dirty_rects(const Mat4& light_view_proj) {
+  // The same moving casters in the same order under the same light: the patches round those that
+  // changed. Anything else, or patches so many or so large that one pass is cheaper, redraws it all.
+  m_dirty.clear();
+  if (light_view_proj != m_drawn_light || m_footprints.size() != m_drawn_footprints.size()) return false;
+  for (std::size_t i = 0; i < m_footprints.size(); ++i) {
+    const Footprint& now = m_footprints[i];
+    const Footprint& before = m_drawn_footprints[i];
+    if (now.renderer != before.renderer) return false;
+    if (now.look == before.look) continue;
+    m_dirty.push_back(now.rect);
+    m_dirty.push_back(before.rect);
+  }
+  // Merge patches that overlap or nearly touch until none do: a patch's texels are drawn once, and
+  // each patch costs a copy and its casters' draws.
+  constexpr int k_near = 16;
+  auto near = [](const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    return a[0] < b[2] + k_near && b[0] < a[2] + k_near && a[1] < b[3] + k_near && b[1] < a[3] + k_near;
+  };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < m_dirty.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < m_dirty.size(); ++j) {
+        if (!near(m_dirty[i], m_dirty[j])) continue;
+        for (int k = 0; k < 2; ++k) m_dirty[i][k] = std::min(m_dirty[i][k], m_dirty[j][k]);
+        for (int k = 2; k < 4; ++k) m_dirty[i][k] = std::max(m_dirty[i][k], m_dirty[j][k]);
+        m_dirty.erase(m_dirty.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+        break;
+      }
+  }
+  std::erase_if(m_dirty, [](const std::array<int, 4>& r) { return r[2] <= r[0] || r[3] <= r[1]; });
+  long long area = 0;
+  for (const std::array<int, 4>& r : m_dirty) area += static_cast<long long>(r[2] - r[0]) * (r[3] - r[1]);
+  const long long whole = static_cast<long long>(m_shadow_size) * m_shadow_size;
+  return !m_dirty.empty() && m_dirty.size() <= 24 && area * 2 < whole;
 }
 
 void ScenePass::draw_casters(bool merged, RenderStats& stats) {

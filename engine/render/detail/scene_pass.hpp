@@ -1,6 +1,7 @@
 #pragma once
 // The 3D part of a frame: shadow map, sky, meshes, particles. Renderer-internal.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -149,8 +150,11 @@ private:
   /// batch changed, the moving casters over a copy of it only when one of them changed.
   void update_shadows(const Mat4& light_view_proj, RenderStats& stats);
   std::uint64_t shadow_signature(const Mat4& light_view_proj, bool merged) const;
-  /// Texels [x0, y0, x1, y1) of the map that the moving casters' changes touch; false when the whole map must be drawn.
-  bool dirty_rect(const Mat4& light_view_proj, int rect[4]) const;
+  /// This frame's moving casters (the rigid ones, then the skinned) and the texels each covers.
+  void gather_footprints(const Mat4& light_view_proj);
+  /// The texel rectangles of the map that the moving casters' changes touch (where each changed one
+  /// was and is), overlapping ones merged; false when the whole map must be drawn.
+  bool dirty_rects(const Mat4& light_view_proj);
   /// Sizes the shadow map to the frame: no larger than the frame can show, nor than the setting.
   void fit_shadow_map(int frame_height);
   /// Draws `items`, whose instances start at instance `base` of the buffer.
@@ -165,16 +169,20 @@ private:
   gl::Handle m_static_shadow_fbo, m_static_shadow_map;  // the batches' depth alone
   std::uint64_t m_shadow_signature = 0, m_static_signature = 0;
   bool m_static_valid = false;
-  // The moving casters as the map last drew them, so a frame redraws only where one moved.
-  struct CasterPose {
-    const MeshRenderer* renderer;
-    const GpuMesh* mesh;
-    int lod;
-    Mat4 model;
+  // The moving casters as the map last drew them and as they are now, so a frame redraws only the
+  // texels round those that moved or changed their pose, each patch with the casters over it.
+  struct Footprint {
+    const void* renderer;
+    std::uint64_t look;  // mesh, level of detail, pose and placement
+    std::array<int, 4> rect;  // texels [x0, y0, x1, y1)
   };
-  std::vector<CasterPose> m_drawn_casters;
+  static bool overlap(const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+  }
+  std::vector<Footprint> m_footprints, m_drawn_footprints;
+  std::vector<std::array<int, 4>> m_dirty;
+  std::vector<std::uint8_t> m_skinned_pick;
   Mat4 m_drawn_light{0.0f};
-  std::uint64_t m_drawn_skinned = 0;  // the skinned casters' signature the map was last drawn with
   int m_shadow_size = 0;  // texels per side now
   bool m_shadow_valid = false;
   gl::Handle m_particle_vao, m_particle_vbo;

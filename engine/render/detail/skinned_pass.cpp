@@ -195,7 +195,7 @@ void SkinnedPass::set_palette(GLint at, std::span<const Mat4> palette) {
   if (n > 0) glUniform4fv(at, static_cast<GLsizei>(n * 3), m_rows.data());
 }
 
-void SkinnedPass::gather(const World& world, const Mat4& view_proj, bool shadows, RenderStats& stats) {
+void SkinnedPass::gather(const World& world, const Mat4& view_proj, bool shadows, const Mat4& light_view_proj, RenderStats& stats) {
   m_visible.clear();
   m_casters.clear();
   AnimationSystem* system = world.find_system<AnimationSystem>();
@@ -208,9 +208,10 @@ void SkinnedPass::gather(const World& world, const Mat4& view_proj, bool shadows
     if (gpu == nullptr) gpu = upload(*r->skinned_model(), r->shared_model());
     if (gpu == nullptr || gpu->index_count == 0) continue;
     const Item item{r, gpu, r->transform().local_to_world()};
-    if (shadows && r->cast_shadows && r->color.w >= 0.999f) m_casters.push_back(item);
     const Vec3 center = Vec3(item.model * Vec4(gpu->center, 1.0f));
-    if (!sees(view_proj, center, gpu->radius * max_scale(item.model))) {
+    const float radius = gpu->radius * max_scale(item.model);
+    if (shadows && r->cast_shadows && r->color.w >= 0.999f && sees(light_view_proj, center, radius)) m_casters.push_back(item);
+    if (!sees(view_proj, center, radius)) {
       ++stats.culled;
       continue;
     }
@@ -233,11 +234,21 @@ std::uint64_t SkinnedPass::shadow_signature() const {
   return m_casters.empty() ? 0 : h;
 }
 
-void SkinnedPass::draw_shadows(const Mat4& light_view_proj, RenderStats& stats) {
+SkinnedPass::CasterBounds SkinnedPass::caster(std::size_t i) const {
+  const Item& item = m_casters[i];
+  std::uint64_t look = item.renderer->pose_serial() * 1099511628211ull;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&item.model);
+  for (std::size_t k = 0; k < sizeof(Mat4); ++k) look = (look ^ bytes[k]) * 1099511628211ull;
+  return {item.renderer, look, Vec3(item.model * Vec4(item.gpu->center, 1.0f)), item.gpu->radius * max_scale(item.model)};
+}
+
+void SkinnedPass::draw_shadows(const Mat4& light_view_proj, RenderStats& stats, std::span<const std::uint8_t> pick) {
   if (m_casters.empty()) return;
   glUseProgram(m_depth.id());
   gl::set(m_depth_u.view_proj, light_view_proj);
-  for (const Item& item : m_casters) {
+  for (std::size_t i = 0; i < m_casters.size(); ++i) {
+    if (!pick.empty() && (i >= pick.size() || pick[i] == 0)) continue;
+    const Item& item = m_casters[i];
     gl::set(m_depth_u.model, item.model);
     set_palette(m_depth_u.joints, item.renderer->palette());
     glBindVertexArray(item.gpu->vao.id());

@@ -32,12 +32,22 @@ struct SkinnedLighting {
 class SkinnedPass {
 public:
   Status init();
-  /// This frame's skinned meshes: the visible ones and the shadow casters.
-  void gather(const World& world, const Mat4& view_proj, bool shadows, RenderStats& stats);
+  /// This frame's skinned meshes: the visible ones, and with `shadows` the casters inside the
+  /// light's view (what lies outside the shadow map is neither drawn into it nor redraws it).
+  void gather(const World& world, const Mat4& view_proj, bool shadows, const Mat4& light_view_proj, RenderStats& stats);
   /// Changes when a caster moved or changed its pose.
   std::uint64_t shadow_signature() const;
-  /// Draws the casters into the bound shadow map (depth only).
-  void draw_shadows(const Mat4& light_view_proj, RenderStats& stats);
+  /// A caster's bounds and what it looks like this frame (its renderer, pose and placement).
+  struct CasterBounds {
+    const void* renderer;
+    std::uint64_t look;
+    Vec3 center;
+    float radius;
+  };
+  std::size_t caster_count() const { return m_casters.size(); }
+  CasterBounds caster(std::size_t i) const;
+  /// Draws the casters into the bound shadow map (depth only); with `pick`, only those it marks.
+  void draw_shadows(const Mat4& light_view_proj, RenderStats& stats, std::span<const std::uint8_t> pick = {});
   /// Draws the visible meshes lit, with texture unit 1 holding the shadow map.
   void draw_lit(const SkinnedLighting& lighting, RenderStats& stats);
   /// Skins `model` by `palette` with the passes' own skinning code and reads the model-space

@@ -129,3 +129,51 @@ TEST_F(SkinnedRender, ACreatureIsDrawnLitAndShadowsTheGround) {
 }
 
 }  // namespace
+
+namespace {
+using namespace render_test;
+
+class ShadowPatches : public SkinnedRender {};
+
+// Creatures walking round each other redraw only the map's patches round them; after many such
+// frames the picture must be the one a whole redraw gives, shadows of the still ones included.
+TEST_F(ShadowPatches, PatchedShadowMapMatchesAWholeRedraw) {
+  hv::set_model_directory(test_support::source_dir() / "assets");
+  clear_air();
+  add_light(glm::normalize(hv::Vec3(0.4f, -1.0f, 0.3f))).shadow_strength = 1.0f;
+  add_camera(hv::Vec3(0.0f, 2.2f, -3.2f), hv::Vec3(0.0f, 0.2f, 0.0f));
+  add_mesh("Ground", "plane", hv::Vec3(0.0f), &add_material(hv::Vec4(0.6f, 0.7f, 0.6f, 1.0f)), hv::Vec3(8.0f)).static_batch = true;
+  add_mesh("Box", "box", hv::Vec3(1.2f, 0.4f, 0.8f), &add_material(hv::Vec4(0.7f, 0.6f, 0.5f, 1.0f)), hv::Vec3(0.5f)).static_batch = true;
+  add_creature("rabbit", hv::Vec3(0.0f, 0.0f, 0.0f));  // stands still beside the walkers' path
+  auto& walker = add_creature("rabbit", hv::Vec3(-1.5f, 0.0f, 0.35f));
+  auto& walk = walker.game_object().add_component<hv::Animation>();
+  walk.clips.push_back({"walk", 0.8f, 0, hv::AnimationWrap::loop, 1.0f});
+  walk.play("walk");
+  auto& ball = add_mesh("Ball", "sphere", hv::Vec3(1.5f, 0.5f, -0.3f), &add_material(hv::Vec4(0.8f, 0.8f, 0.8f, 1.0f)), hv::Vec3(0.3f));
+  // A caster behind the camera: taking it away later makes the next frame redraw the whole map.
+  auto& pebble = add_mesh("Pebble", "sphere", hv::Vec3(3.0f, 0.5f, -6.0f), &add_material(hv::Vec4(0.5f, 0.5f, 0.5f, 1.0f)));
+  for (int i = 0; i < 24; ++i) {
+    const float t = static_cast<float>(i) / 23.0f;
+    walker.transform().set_position(hv::Vec3(-1.5f + 3.0f * t, 0.0f, 0.35f));
+    ball.transform().set_position(hv::Vec3(1.5f - 3.0f * t, 0.5f, -0.3f + 0.6f * t));
+    frame();
+  }
+  walk.set_enabled(false);
+  const hv::Pixels patched = frame("_patched");
+  pebble.game_object().set_active(false);
+  const hv::Pixels whole = frame("_whole");
+  int differ = 0;
+  for (int y = 0; y < whole.height; ++y)
+    for (int x = 0; x < whole.width; ++x) differ += near(patched.at(x, y), whole.at(x, y), 0.01f) ? 0 : 1;
+  EXPECT_EQ(differ, 0);
+  // The shadows are there at all: the still rabbit darkens the ground beside it.
+  int dark = 0;
+  for (int y = 0; y < whole.height; ++y)
+    for (int x = 0; x < whole.width; ++x) {
+      const hv::Vec4 c = whole.at(x, y);
+      dark += c.y < 0.35f ? 1 : 0;
+    }
+  EXPECT_GT(dark, 300);
+}
+
+}  // namespace
