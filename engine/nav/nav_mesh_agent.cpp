@@ -36,21 +36,24 @@ void NavMeshAgent::leave() {
 }
 
 bool NavMeshAgent::set_destination(Vec3 target) {
-  const Vec3 previous = m_destination;
-  const bool had = m_has_destination;
-  m_destination = target;
-  m_has_destination = true;
-  if (!m_attached) return true;
+  if (!m_attached) {
+    m_destination = target;
+    m_has_destination = true;
+    return true;
+  }
   NavSystem* nav = system_of(*this);
-  if (nav == nullptr) return true;
-  if (nav->apply_destination(*this)) return true;
-  if (!is_on_navmesh()) return false;  // kept for when it is back on the mesh
-  m_destination = previous;
-  m_has_destination = had;
-  return false;
+  if (nav == nullptr) {
+    m_destination = target;
+    m_has_destination = true;
+    return true;
+  }
+  return nav->request_destination(*this, target);
 }
 
-Vec3 NavMeshAgent::destination() const { return m_has_destination ? m_destination : transform().position(); }
+Vec3 NavMeshAgent::destination() const {
+  settle_plan();
+  return m_has_destination ? m_destination : transform().position();
+}
 
 void NavMeshAgent::reset_path() {
   m_has_destination = false;
@@ -58,13 +61,24 @@ void NavMeshAgent::reset_path() {
     if (NavSystem* nav = system_of(*this)) nav->reset_path(*this);
 }
 
+// The path reads plan first when a plan is owed; planning changes only the agent's path, which is
+// what these reads report, so they stay const to their callers.
+void NavMeshAgent::settle_plan() const {
+  if (!m_plan_owed || m_slot < 0) return;
+  if (NavSystem* nav = system_of(*this)) nav->settle_plan(const_cast<NavMeshAgent&>(*this));
+}
+
 float NavMeshAgent::remaining_distance() const {
   if (m_slot < 0) return 0.0f;
+  settle_plan();
   const NavSystem* nav = system_of(*this);
   return nav ? nav->remaining_distance(*this) : 0.0f;
 }
 
-bool NavMeshAgent::has_path() const { return m_slot >= 0 && m_path_active; }
+bool NavMeshAgent::has_path() const {
+  settle_plan();
+  return m_slot >= 0 && m_path_active;
+}
 
 bool NavMeshAgent::warp(Vec3 position) {
   transform().set_position(position);
