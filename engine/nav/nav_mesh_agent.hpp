@@ -112,10 +112,14 @@ private:
   void leave();
   void set_rigidbody_driven(bool driven);
   void settle_plan() const;
+  NavSystem* attached_system() const;
 
   // What the navigation system keeps on the agent; -1 slot means not in its crowd.
   int m_slot = -1;
   bool m_attached = false;
+  // The system it is attached to, set and cleared with m_attached (the system clears it when it goes
+  // first), so the per-frame calls need no search of the world's systems.
+  NavSystem* m_system = nullptr;
   bool m_stopped = false;
   bool m_warned = false;  // the off-mesh warning went out since the agent was last placed
   bool m_has_destination = false;

@@ -171,6 +171,7 @@ NavSystem::~NavSystem() {
     if (NavMeshAgent* a = ref.get()) {
       a->m_slot = -1;
       a->m_attached = false;
+      a->m_system = nullptr;
       a->m_velocity = Vec3{0.0f};
     }
   m_world.remove_system(*this);
@@ -334,6 +335,7 @@ void NavSystem::on_scene_unloaded() {
 void NavSystem::attach(NavMeshAgent& agent) {
   if (agent.m_attached) return;
   agent.m_attached = true;
+  agent.m_system = this;
   agent.m_warned = false;
   agent.m_wrote = false;
   m_agents.push_back(Ref<NavMeshAgent>(agent));
@@ -344,6 +346,7 @@ void NavSystem::detach(NavMeshAgent& agent) {
   if (!agent.m_attached) return;
   remove_from_crowd(agent);
   agent.m_attached = false;
+  agent.m_system = nullptr;
   agent.m_wrote = false;
   std::erase_if(m_agents, [&](const Ref<NavMeshAgent>& r) { return r.get() == &agent || r.get() == nullptr; });
 }
