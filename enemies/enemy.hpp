@@ -14,6 +14,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/ui/image.hpp"
 
@@ -39,6 +40,8 @@ public:
   hv::Ref<hv::Rigidbody> rig;
   /// Drives the enemy's model through the bools "walk" and "attack".
   hv::Ref<hv::Animator> enemy;
+  /// The enemy's own navigation agent, found when it first chases (not scene wiring).
+  hv::Ref<hv::NavMeshAgent> nav_agent;
   /// Scene wiring only.
   bool walk = false;
   /// Set by the level set-up for the enemies it sends out; the enemy's conduct does not read it.

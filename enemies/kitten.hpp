@@ -14,6 +14,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/ui/image.hpp"
 
@@ -37,6 +38,8 @@ public:
   hv::Ref<hv::Rigidbody> rig;
   /// Drives the kitten's model through the bools "walk" and "attack".
   hv::Ref<hv::Animator> enemy;
+  /// The kitten's own navigation agent, found when it first chases (not scene wiring).
+  hv::Ref<hv::NavMeshAgent> nav_agent;
   /// Scene wiring only.
   bool walk = false;
   /// Scene wiring only.

@@ -114,7 +114,10 @@ struct Conduct {
   }
 
   static void chase(E& e) {
-    auto* agent = e.game_object().template get_component<hv::NavMeshAgent>();
+    // Kept between frames: a crowd of chasers would otherwise search its components every frame.
+    hv::NavMeshAgent* agent = e.nav_agent.get();
+    if (agent == nullptr && (agent = e.game_object().template get_component<hv::NavMeshAgent>()) != nullptr)
+      e.nav_agent = hv::Ref<hv::NavMeshAgent>(*agent);
     if (agent != nullptr) agent->set_stopped(false);
     set_anim(e, "walk", true);
     set_anim(e, "attack", false);

@@ -11,7 +11,11 @@
 //   new path. warp() does the same from rest.
 // - A destination set while disabled (or before the scene's mesh is ready) is kept and walked to
 //   once the agent is on the mesh.
-// - Paths are found at once by set_destination; there is no pending state.
+// - set_destination places the target on the mesh at once (that is what it answers by) and plans the
+//   path once, at the navigation system's next update: the last destination set in a frame wins, so
+//   code that sets several (a chase that retargets) costs one plan. Every read that depends on the
+//   path (destination, remaining_distance, has_path) plans first when a plan is owed, so code never sees the old
+//   path after setting a new destination; path_pending stays false.
 // - The agent stops (velocity 0) as soon as the remaining distance is within stopping_distance
 //   (or 0.05 units when that is smaller); it sets off again if pushed more than half a unit
 //   further away, or when given a new destination.
@@ -72,7 +76,7 @@ public:
   Vec3 velocity() const { return m_velocity; }
   /// Whether the agent is on the mesh and has a path (walking or arrived).
   bool has_path() const;
-  /// Always false: paths are found at once.
+  /// Always false: a read that needs the path plans it on the spot.
   bool path_pending() const { return false; }
   /// Moves the object to `position` and the agent to the nearest point of the mesh within 2 units;
   /// false (and one warning) when there is none; the object then stays at `position`, off the mesh.
@@ -107,14 +111,23 @@ private:
 
   void leave();
   void set_rigidbody_driven(bool driven);
+  void settle_plan() const;
+  NavSystem* attached_system() const;
 
   // What the navigation system keeps on the agent; -1 slot means not in its crowd.
   int m_slot = -1;
   bool m_attached = false;
+  // The system it is attached to, set and cleared with m_attached (the system clears it when it goes
+  // first), so the per-frame calls need no search of the world's systems.
+  NavSystem* m_system = nullptr;
   bool m_stopped = false;
   bool m_warned = false;  // the off-mesh warning went out since the agent was last placed
   bool m_has_destination = false;
   Vec3 m_destination{0.0f};
+  // A destination set since the last plan; the one before it comes back if that plan fails.
+  bool m_plan_owed = false;
+  bool m_had_planned_destination = false;
+  Vec3 m_planned_destination{0.0f};
   bool m_path_active = false;
   bool m_arrived = false;
   bool m_truncated = false;  // the path stops short because it was longer than a corridor holds

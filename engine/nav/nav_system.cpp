@@ -171,6 +171,7 @@ NavSystem::~NavSystem() {
     if (NavMeshAgent* a = ref.get()) {
       a->m_slot = -1;
       a->m_attached = false;
+      a->m_system = nullptr;
       a->m_velocity = Vec3{0.0f};
     }
   m_world.remove_system(*this);
@@ -334,6 +335,7 @@ void NavSystem::on_scene_unloaded() {
 void NavSystem::attach(NavMeshAgent& agent) {
   if (agent.m_attached) return;
   agent.m_attached = true;
+  agent.m_system = this;
   agent.m_warned = false;
   agent.m_wrote = false;
   m_agents.push_back(Ref<NavMeshAgent>(agent));
@@ -344,6 +346,7 @@ void NavSystem::detach(NavMeshAgent& agent) {
   if (!agent.m_attached) return;
   remove_from_crowd(agent);
   agent.m_attached = false;
+  agent.m_system = nullptr;
   agent.m_wrote = false;
   std::erase_if(m_agents, [&](const Ref<NavMeshAgent>& r) { return r.get() == &agent || r.get() == nullptr; });
 }
@@ -385,6 +388,7 @@ void NavSystem::remove_from_crowd(NavMeshAgent& agent) {
   agent.m_path_active = false;
   agent.m_arrived = false;
   agent.m_final_leg = false;
+  agent.m_plan_owed = false;  // planned from the destination when it is placed again
 }
 
 void NavSystem::remember_pose(NavMeshAgent& agent) {
@@ -460,14 +464,40 @@ void NavSystem::warp(NavMeshAgent& agent, Vec3 position) {
 
 // ---------------------------------------------------------------- paths
 
-bool NavSystem::apply_destination(NavMeshAgent& agent) {
-  if (agent.m_slot < 0) return !agent.m_attached || !m_impl->crowd;  // kept for when it is placed
-  return plan(agent, true);
+bool NavSystem::request_destination(NavMeshAgent& agent, Vec3 target) {
+  if (agent.m_slot < 0) {
+    // Kept for when it is placed: true while it waits for a mesh, false when it is off the mesh.
+    agent.m_destination = target;
+    agent.m_has_destination = true;
+    return !agent.m_attached || !m_impl->crowd;
+  }
+  Vec3 placed{0.0f};
+  if (m_impl->nearest_destination(target, placed) == 0) return false;  // the old destination and path stay
+  if (!agent.m_plan_owed) {
+    agent.m_planned_destination = agent.m_destination;
+    agent.m_had_planned_destination = agent.m_has_destination;
+  }
+  agent.m_destination = target;
+  agent.m_has_destination = true;
+  agent.m_plan_owed = true;
+  return true;
+}
+
+// The plan a destination request left for later. A plan that fails (no path from here) brings the
+// destination before the request back, its path untouched.
+void NavSystem::settle_plan(NavMeshAgent& agent) {
+  if (!agent.m_plan_owed) return;
+  agent.m_plan_owed = false;
+  if (agent.m_slot < 0) return;
+  if (plan(agent, true)) return;
+  agent.m_destination = agent.m_planned_destination;
+  agent.m_has_destination = agent.m_had_planned_destination;
 }
 
 // Sets the corridor of the agent towards its destination. With `allow_shortcut`, a destination
 // that moved a little (a chased target) slides the end of the current path along the surface.
 bool NavSystem::plan(NavMeshAgent& agent, bool allow_shortcut) {
+  agent.m_plan_owed = false;  // whatever was requested is m_destination, planned here
   Impl& im = *m_impl;
   dtNavMeshQuery& query = *im.query;
   AgentPath& path = im.path_of(agent.m_slot);
@@ -530,6 +560,7 @@ bool NavSystem::plan(NavMeshAgent& agent, bool allow_shortcut) {
 }
 
 void NavSystem::reset_path(NavMeshAgent& agent) {
+  agent.m_plan_owed = false;
   agent.m_path_active = false;
   agent.m_arrived = false;
   agent.m_final_leg = false;
@@ -613,6 +644,7 @@ void NavSystem::before_update(NavMeshAgent& a, float dt) {
     }
   }
   if (a.m_slot < 0) return;
+  settle_plan(a);
   Impl& im = *m_impl;
   AgentPath& path = im.path_of(a.m_slot);
   apply_params(a, path.instant);

@@ -6,6 +6,9 @@
 // - Step 7 (on_animate): agents whose position code wrote since the last frame are warped, field
 //   changes reach the crowd, the crowd moves by the frame time, then each agent writes its
 //   object's position (and turns it towards its motion).
+// - A destination set on a placed agent is put on the mesh at once and planned at the next update
+//   (before the crowd moves), once however often it was set; a read that needs the path plans it on
+//   the spot (settle_plan). Warps, re-placements and re-plans on the way plan at once.
 // - Paths are the system's own: each agent follows a Detour path corridor that the system plans,
 //   shortens and steers along (towards the next corner, turns anticipated, slowing within two radii
 //   of the end), handing the crowd a velocity each frame. The crowd avoids, integrates and keeps
@@ -93,7 +96,8 @@ private:
   void attach(NavMeshAgent& agent);
   void detach(NavMeshAgent& agent);
   void surface_awoke(NavMeshSurface& surface);
-  bool apply_destination(NavMeshAgent& agent);
+  bool request_destination(NavMeshAgent& agent, Vec3 target);
+  void settle_plan(NavMeshAgent& agent);
   void warp(NavMeshAgent& agent, Vec3 position);
   void reset_path(NavMeshAgent& agent);
   float remaining_distance(const NavMeshAgent& agent) const;

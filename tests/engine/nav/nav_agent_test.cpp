@@ -270,6 +270,41 @@ TEST(NavAgentDestination, FollowsATargetThatMovesEveryFrame) {
   EXPECT_LT(flat_distance(agent.transform().position(), target), 1.6f);
 }
 
+// The plan waits for the update, yet whatever code reads right after setting a destination is the
+// new path's, however many were set before it in the frame.
+TEST(NavAgentDestination, ReadsRightAfterSettingADestinationSeeTheNewPath) {
+  NavWorld w;
+  NavMeshAgent& agent = w.agent_at({-10, 0, 8});
+  EXPECT_FALSE(agent.has_path());
+  ASSERT_TRUE(agent.set_destination({10, 0, 8}));
+  EXPECT_TRUE(agent.has_path());
+  EXPECT_NEAR(agent.remaining_distance(), 20.0f, 0.2f);
+  ASSERT_TRUE(agent.set_destination({-10, 0, -8}));
+  EXPECT_LT(glm::length(agent.destination() - Vec3{-10, 0, -8}), 0.01f);
+  EXPECT_NEAR(agent.remaining_distance(), 16.0f, 0.2f);
+  // Walking, then sent elsewhere: the distance left is the new one's at once.
+  for (int i = 0; i < 60; ++i) w.world.step();
+  ASSERT_TRUE(agent.set_destination({10, 0, 8}));
+  const Vec3 at = agent.transform().position();
+  EXPECT_GT(agent.remaining_distance(), flat_distance(at, {10, 0, 8}) - 0.2f);
+  agent.reset_path();
+  EXPECT_FALSE(agent.has_path());
+  EXPECT_EQ(agent.remaining_distance(), 0.0f);
+}
+
+// A chaser retargets twice a frame (its prey, then its post): it walks to the one set last.
+TEST(NavAgentDestination, TheLastDestinationSetInAFrameIsTheOneWalkedTo) {
+  NavWorld w;
+  NavMeshAgent& agent = w.agent_at({-10, 0, 8});
+  for (int i = 0; i < 60 * 10; ++i) {
+    agent.set_destination({10, 0, 8});
+    agent.set_destination({-10, 0, -8});
+    w.world.step();
+  }
+  EXPECT_LT(flat_distance(agent.transform().position(), {-10, 0, -8}), 0.06f);
+  EXPECT_LT(glm::length(agent.destination() - Vec3{-10, 0, -8}), 0.01f);
+}
+
 TEST(NavAgentCrowd, GrowsPastItsCapacityAndKeepsEveryAgentWalking) {
   World world;
   NavSystem nav(world, NavSystemSettings{4, 2.0f});
