@@ -53,6 +53,20 @@ constexpr const char* k_depth_fs = R"(#version 330 core
 void main() {}
 )";
 
+// The static layer copied into the map as a draw: a blit of depth makes llvmpipe wait for both
+// maps and copy on the CPU, where a draw queues behind the frame's other work.
+constexpr const char* k_layer_vs = R"(#version 330 core
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* k_layer_fs = R"(#version 330 core
+uniform sampler2D u_layer;
+void main() { gl_FragDepth = texelFetch(u_layer, ivec2(gl_FragCoord.xy), 0).r; }
+)";
+
 constexpr const char* k_sky_vs = R"(#version 330 core
 out vec2 v_ndc;
 void main() {
@@ -244,6 +258,7 @@ Status ScenePass::init(const RendererSettings& settings) {
   m_settings = settings;
   if (Status s = gl::take(m_lit, gl::make_program("lit", std::string("#version 330 core\n") + k_lit_vertex_lighting + k_lit_vs, k_lit_fs)); !s) return s;
   if (Status s = gl::take(m_depth, gl::make_program("shadow", k_depth_vs, k_depth_fs)); !s) return s;
+  if (Status s = gl::take(m_layer, gl::make_program("shadow layer", k_layer_vs, k_layer_fs)); !s) return s;
   if (Status s = gl::take(m_sky, gl::make_program("sky", k_sky_vs, k_sky_fs)); !s) return s;
   if (Status s = gl::take(m_particle, gl::make_program("particle", k_particle_vs, k_particle_fs)); !s) return s;
   if (Status s = m_skinned.init(); !s) return s;
@@ -256,6 +271,9 @@ Status ScenePass::init(const RendererSettings& settings) {
          at("u_shadow_strength"), at("u_shadows"),  at("u_soft"),           at("u_camera"),          at("u_fog_color"),
          at("u_fog"),        at("u_fog_on")};
   m_depth_u.view_proj = glGetUniformLocation(m_depth.id(), "u_view_proj");
+  glUseProgram(m_layer.id());
+  gl::set(glGetUniformLocation(m_layer.id(), "u_layer"), 2);
+  glUseProgram(0);
   const GLuint sky = m_sky.id();
   m_sky_u = {glGetUniformLocation(sky, "u_inverse_view_proj"), glGetUniformLocation(sky, "u_camera"),
              glGetUniformLocation(sky, "u_sky"),               glGetUniformLocation(sky, "u_horizon"),
@@ -952,11 +970,28 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
   const bool partial = !static_stale && m_shadow_valid && static_signature == m_static_signature && dirty_rects(light_view_proj);
   glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_fbo.id());
   glViewport(0, 0, size, size);
-  if (layered) glBindFramebuffer(GL_READ_FRAMEBUFFER, m_static_shadow_fbo.id());
+  // The static layer's texture on unit 2 while the map is drawn (unit 1 holds the map itself for
+  // the lit pass, and is not bound while the map is a target).
+  if (layered) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, m_static_shadow_map.id());
+    glActiveTexture(GL_TEXTURE0);
+  }
+  auto copy_layer = [&]() {
+    glUseProgram(m_layer.id());
+    glDepthFunc(GL_ALWAYS);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(m_empty_vao.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.draw_calls;
+    glDepthFunc(GL_LESS);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glUseProgram(m_depth.id());
+  };
   const std::size_t rigid = m_footprints.size() - m_skinned.caster_count();
   if (!partial) {
     if (layered) {
-      glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+      copy_layer();
     } else {
       glClear(GL_DEPTH_BUFFER_BIT);
       draw_casters(true, stats);
@@ -969,7 +1004,7 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
       glScissor(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
       glUseProgram(m_depth.id());
       if (layered) {
-        glBlitFramebuffer(rect[0], rect[1], rect[2], rect[3], rect[0], rect[1], rect[2], rect[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        copy_layer();
       } else {
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(true, stats);
@@ -996,7 +1031,11 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
     }
     glDisable(GL_SCISSOR_TEST);
   }
-  if (layered) glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shadow_fbo.id());
+  if (layered) {
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glDisable(GL_POLYGON_OFFSET_FILL);
   m_static_signature = static_signature;
   m_shadow_signature = signature;
@@ -1052,7 +1091,7 @@ bool ScenePass::dirty_rects(const Mat4& light_view_proj) {
   }
   // Merge patches that overlap or nearly touch until none do: a patch's texels are drawn once, and
   // each patch costs a copy and its casters' draws.
-  constexpr int k_near = 16;
+  constexpr int k_near = 64;
   auto near = [](const std::array<int, 4>& a, const std::array<int, 4>& b) {
     return a[0] < b[2] + k_near && b[0] < a[2] + k_near && a[1] < b[3] + k_near && b[1] < a[3] + k_near;
   };
@@ -1072,7 +1111,7 @@ bool ScenePass::dirty_rects(const Mat4& light_view_proj) {
   long long area = 0;
   for (const std::array<int, 4>& r : m_dirty) area += static_cast<long long>(r[2] - r[0]) * (r[3] - r[1]);
   const long long whole = static_cast<long long>(m_shadow_size) * m_shadow_size;
-  return !m_dirty.empty() && m_dirty.size() <= 24 && area * 2 < whole;
+  return !m_dirty.empty() && m_dirty.size() <= 8 && area * 2 < whole;
 }
 
 void ScenePass::draw_casters(bool merged, RenderStats& stats) {

@@ -163,7 +163,7 @@ private:
 
   RendererSettings m_settings;
   SkinnedPass m_skinned;  // skinned meshes, drawn in the shadow and the lit pass
-  gl::Handle m_lit, m_depth, m_sky, m_particle;
+  gl::Handle m_lit, m_depth, m_layer, m_sky, m_particle;
   gl::Handle m_empty_vao;
   gl::Handle m_shadow_fbo, m_shadow_map;
   gl::Handle m_static_shadow_fbo, m_static_shadow_map;  // the batches' depth alone
