@@ -1009,19 +1009,30 @@ void ScenePass::update_shadows(const Mat4& light_view_proj, RenderStats& stats) 
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(true, stats);
       }
-      // Each caster over the patch, one instance at a time: a patch holds a few.
+      // Each run of one mesh with a caster over the patch, in one instanced draw (the scissor keeps
+      // the others off the map; they are a few small meshes).
       std::size_t f = 0;
-      for (std::size_t i = 0; i < m_casters.size(); ++i) {
-        const Item& item = m_casters[i];
-        if (item.mesh->merged) continue;
-        if (!overlap(m_footprints[f++].rect, rect)) continue;
-        glBindVertexArray(item.mesh->vao.id());
-        point_instances(i);
-        const Lod& level = item.mesh->lods[item.lod];
-        glDrawElementsInstanced(GL_TRIANGLES, level.index_count, GL_UNSIGNED_INT,
-                                gl::offset(static_cast<std::size_t>(level.first_index) * sizeof(std::uint32_t)), 1);
-        ++stats.draw_calls;
-        stats.shadow_vertices += level.vertex_count;
+      for (std::size_t first = 0; first < m_casters.size();) {
+        const Item& item = m_casters[first];
+        std::size_t end = first + 1;
+        while (end < m_casters.size() && m_casters[end].mesh == item.mesh && m_casters[end].lod == item.lod) ++end;
+        if (item.mesh->merged) {
+          first = end;
+          continue;
+        }
+        bool over = false;
+        for (std::size_t i = first; i < end; ++i) over = overlap(m_footprints[f++].rect, rect) || over;
+        if (over) {
+          glBindVertexArray(item.mesh->vao.id());
+          point_instances(first);
+          const Lod& level = item.mesh->lods[item.lod];
+          const auto count = static_cast<GLsizei>(end - first);
+          glDrawElementsInstanced(GL_TRIANGLES, level.index_count, GL_UNSIGNED_INT,
+                                  gl::offset(static_cast<std::size_t>(level.first_index) * sizeof(std::uint32_t)), count);
+          ++stats.draw_calls;
+          stats.shadow_vertices += level.vertex_count * count;
+        }
+        first = end;
       }
       m_skinned_pick.assign(m_skinned.caster_count(), 0);
       bool any = false;
