@@ -42,9 +42,10 @@ Vec4 sample_channel(const ClipChannel& c, float t) {
   const float k = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0f;
   Vec4 b = c.values[i];
   if (c.target != KeyTarget::rotation) return a + (b - a) * k;
-  const Quat qa(a.w, a.x, a.y, a.z), qb(b.w, b.x, b.y, b.z);
-  const Quat q = slerp_clamped(qa, qb, k);
-  return {q.x, q.y, q.z, q.w};
+  // Keys a frame apart turn by a few degrees, where a normalised lerp is slerp to well under a
+  // thousandth and costs a fraction (no acos, no sines); sample_clip normalises the result.
+  if (glm::dot(a, b) < 0.0f) b = -b;
+  return a + (b - a) * std::clamp(k, 0.0f, 1.0f);
 }
 
 }  // namespace
