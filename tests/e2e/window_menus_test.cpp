@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ad_overlay.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/input/input.hpp"
 #include "levelflow/play_code.hpp"
 #include "savekeys/keys.hpp"
@@ -92,6 +93,11 @@ TEST_F(WindowMenus, TheShopDrawsTheRabbitOnItsStageAndSaysOwnedOnABoughtOne) {
   EXPECT_EQ(static_cast<const hv::Text*>(owned->graphic)->text(), "Owned");
   EXPECT_GE(ink(with_rabbit, owned->min, owned->max, owned->color), 30) << "\"Owned\" leaves no ink";
   EXPECT_FALSE(object("Canvas/Screen2_Shop/PriceBox").active_in_hierarchy()) << "no price on a bought rabbit";
+  // The rabbit is the game's rabbit model in that rabbit's skin, not a figure of parts.
+  const auto* model = object("RabbitStage/Rabbits/Rabbit1/Skin").get_component<hv::SkinnedMeshRenderer>();
+  ASSERT_NE(model, nullptr);
+  EXPECT_NE(model->skinned_model(), nullptr);
+  EXPECT_EQ(model->color, hv::Vec4(0.92f, 0.92f, 0.9f, 1.0f));
 
   // The same frame with the stage empty: the rabbit is what differs, in the middle of the screen.
   object("RabbitStage/Rabbits").set_active(false);
