@@ -268,7 +268,7 @@ Status ScenePass::init(const RendererSettings& settings) {
   m_u = {at("u_view_proj"),      at("u_light_view_proj"),
          at("u_texture"),    at("u_textured"),      at("u_tiling"),         at("u_unlit"),           at("u_smoothness"),
          at("u_light_dir"),  at("u_light_color"),   at("u_sky"),            at("u_ground"),          at("u_shadow_map"),
-         at("u_shadow_strength"), at("u_shadows"),  at("u_soft"),           at("u_camera"),          at("u_fog_color"),
+         at("u_shadow_strength"), at("u_shadows"),  at("u_camera"),          at("u_fog_color"),
          at("u_fog"),        at("u_fog_on")};
   m_depth_u.view_proj = glGetUniformLocation(m_depth.id(), "u_view_proj");
   glUseProgram(m_layer.id());
@@ -817,17 +817,22 @@ void ScenePass::draw(const World& world, RenderLists& lists, const Camera& camer
   gl::set(m_u.fog, Vec2(e.fog_start, e.fog_end));
   gl::set(m_u.shadows, shadows ? 1 : 0);
   gl::set(m_u.shadow_strength, shadow_strength);
-  gl::set(m_u.soft, shadow_kind == LightShadows::soft ? 1.5f : 0.5f);
   gl::set(m_u.texture, 0);
   gl::set(m_u.shadow_map, 1);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadows ? m_shadow_map.id() : 0);
+  // A soft shadow's edge is the look-up's 2 x 2 filter; a hard one reads the nearest texel.
+  const GLint filter = shadow_kind == LightShadows::hard ? GL_NEAREST : GL_LINEAR;
+  if (shadows && filter != m_shadow_filter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    m_shadow_filter = filter;
+  }
   glActiveTexture(GL_TEXTURE0);
   draw_items(m_opaque, m_casters.size(), stats);
   m_skinned.draw_lit({view_proj, light_view_proj, light_dir, light_color, rgb(e.sky_color) * e.ambient_intensity,
                       rgb(e.ground_color) * e.ambient_intensity, camera_position, rgb(e.horizon_color),
-                      Vec2(e.fog_start, e.fog_end), e.fog, shadows, shadow_strength,
-                      shadow_kind == LightShadows::soft ? 1.5f : 0.5f},
+                      Vec2(e.fog_start, e.fog_end), e.fog, shadows, shadow_strength},
                      stats);
   glUseProgram(m_lit.id());
   // Sky, after the opaque meshes: at the far plane with a less-or-equal test it shades only the

@@ -185,6 +185,7 @@ private:
   Mat4 m_drawn_light{0.0f};
   int m_shadow_size = 0;  // texels per side now
   bool m_shadow_valid = false;
+  GLint m_shadow_filter = 0;  // the map's filter now: linear for soft shadows, nearest for hard
   gl::Handle m_particle_vao, m_particle_vbo;
   std::size_t m_particle_capacity = 0;
   gl::Handle m_white;
@@ -224,7 +225,7 @@ private:
   } m_particle_u{};
   struct {
     GLint view_proj, light_view_proj, texture, textured, tiling, unlit, smoothness, light_dir,
-        light_color, sky, ground, shadow_map, shadow_strength, shadows, soft, camera, fog_color, fog, fog_on;
+        light_color, sky, ground, shadow_map, shadow_strength, shadows, camera, fog_color, fog, fog_on;
   } m_u{};
 };
 

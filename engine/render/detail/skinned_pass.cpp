@@ -120,7 +120,7 @@ Status SkinnedPass::init() {
   auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
   m_u = {at("u_view_proj"), at("u_model"),       at("u_normal_matrix"), at("u_joints"),          at("u_light_view_proj"),
          at("u_smoothness"), at("u_light_dir"),  at("u_light_color"),   at("u_sky"),             at("u_ground"),
-         at("u_shadow_map"), at("u_shadow_strength"), at("u_shadows"), at("u_soft"),            at("u_camera"),
+         at("u_shadow_map"), at("u_shadow_strength"), at("u_shadows"), at("u_camera"),
          at("u_fog_color"),  at("u_fog"),        at("u_fog_on"),        at("u_tint"),            at("u_texture")};
   const GLuint d = m_depth.id();
   m_depth_u = {glGetUniformLocation(d, "u_view_proj"), glGetUniformLocation(d, "u_model"), glGetUniformLocation(d, "u_joints")};
@@ -273,7 +273,6 @@ void SkinnedPass::draw_lit(const SkinnedLighting& l, RenderStats& stats) {
   gl::set(m_u.fog, l.fog);
   gl::set(m_u.shadows, l.shadows ? 1 : 0);
   gl::set(m_u.shadow_strength, l.shadow_strength);
-  gl::set(m_u.soft, l.soft);
   for (const Item& item : m_visible) {
     const SkinnedMeshRenderer& r = *item.renderer;
     gl::set(m_u.model, item.model);

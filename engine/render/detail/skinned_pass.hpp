@@ -26,7 +26,7 @@ struct SkinnedLighting {
   Vec3 light_dir{0.0f, -1.0f, 0.0f}, light_color{1.0f}, sky{0.0f}, ground{0.0f}, camera{0.0f}, fog_color{0.0f};
   Vec2 fog{0.0f};
   bool fog_on = false, shadows = false;
-  float shadow_strength = 0.0f, soft = 0.5f;
+  float shadow_strength = 0.0f;
 };
 
 class SkinnedPass {
@@ -79,7 +79,7 @@ private:
   std::vector<float> m_rows;  // the palette as uploaded: three rows of four per joint
   struct {
     GLint view_proj, model, normal, joints, light_view_proj, smoothness, light_dir, light_color, sky, ground,
-        shadow_map, shadow_strength, shadows, soft, camera, fog_color, fog, fog_on, tint, texture;
+        shadow_map, shadow_strength, shadows, camera, fog_color, fog, fog_on, tint, texture;
   } m_u{};
   struct {
     GLint view_proj, model, joints;
