@@ -102,6 +102,24 @@ Status ValueTraits<SkinClipName>::from_json(const Json& j, SkinClipName& out, co
   return {};
 }
 
+namespace {
+
+// Reads `key` if it is one of the "bone" and "object" keys every bone entry has; false when it is neither.
+bool read_bone_entry_key(const std::string& key, const Json& value, std::string& bone, Ref<GameObject>& object,
+                         const RefResolver& resolver, Status& read) {
+  if (key == "bone") {
+    read = read_string_key(value, "bone", bone, resolver);
+  } else if (key == "object") {
+    read = ValueTraits<Ref<GameObject>>::from_json(value, object, resolver);
+    if (!read) read = Status::failure("object: " + read.error().message);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Json ValueTraits<SkinBoneFollow>::to_json(const SkinBoneFollow& follow) {
   Json j = Json::object();
   j["bone"] = follow.bone;
@@ -114,14 +132,7 @@ Status ValueTraits<SkinBoneFollow>::from_json(const Json& j, SkinBoneFollow& out
   SkinBoneFollow follow;
   for (auto it = j.begin(); it != j.end(); ++it) {
     Status read;
-    if (it.key() == "bone") {
-      read = read_string_key(*it, "bone", follow.bone, resolver);
-    } else if (it.key() == "object") {
-      read = ValueTraits<Ref<GameObject>>::from_json(*it, follow.object, resolver);
-      if (!read) read = Status::failure("object: " + read.error().message);
-    } else {
-      return Status::failure(it.key() + ": unknown key");
-    }
+    if (!read_bone_entry_key(it.key(), *it, follow.bone, follow.object, resolver, read)) return Status::failure(it.key() + ": unknown key");
     if (!read) return read;
   }
   if (follow.bone.empty()) return Status::failure("bone: a binding needs a bone");
@@ -147,15 +158,10 @@ Status ValueTraits<SkinAttachment>::from_json(const Json& j, SkinAttachment& out
   SkinAttachment attachment;
   for (auto it = j.begin(); it != j.end(); ++it) {
     Status read;
-    if (it.key() == "bone") {
-      read = read_string_key(*it, "bone", attachment.bone, resolver);
-    } else if (it.key() == "object") {
-      read = ValueTraits<Ref<GameObject>>::from_json(*it, attachment.object, resolver);
-      if (!read) read = Status::failure("object: " + read.error().message);
-    } else if (it.key() == "rotate") {
+    if (it.key() == "rotate") {
       read = ValueTraits<bool>::from_json(*it, attachment.rotate, resolver);
       if (!read) read = Status::failure("rotate: " + read.error().message);
-    } else {
+    } else if (!read_bone_entry_key(it.key(), *it, attachment.bone, attachment.object, resolver, read)) {
       return Status::failure(it.key() + ": unknown key");
     }
     if (!read) return read;
