@@ -212,7 +212,7 @@ bool SkinnedMeshRenderer::load() {
   m_carried.assign(attach.size(), Carried{});
   m_base = decompose(m_model->skeleton_base);
   rest_pose(*m_model, m_pose);
-  joint_matrices(*m_model, m_pose, m_palette);
+  m_palette_stale = true;
   ++m_pose_serial;
   return true;
 }
@@ -333,8 +333,15 @@ void SkinnedMeshRenderer::follow_bodies() {
     }
     m_palette[i] = to_model * t.local_to_world() * m_model->joints[i].inverse_bind;
   }
+  m_palette_stale = false;
   ++m_pose_serial;
   carry_attachments();
+}
+
+std::span<const Mat4> SkinnedMeshRenderer::palette() const {
+  if (m_palette_stale && m_model != nullptr) joint_matrices(*m_model, m_pose, m_palette);
+  m_palette_stale = false;
+  return m_palette;
 }
 
 GameObject* SkinnedMeshRenderer::joint(std::string_view bone) const {
@@ -418,7 +425,7 @@ void SkinnedMeshRenderer::update_pose() {
       }
     }
   }
-  joint_matrices(*m_model, m_pose, m_palette);
+  m_palette_stale = true;
   write_joints();
   ++m_pose_serial;
   carry_attachments();

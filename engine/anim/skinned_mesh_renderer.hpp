@@ -123,7 +123,9 @@ public:
   /// The same, shared (the renderer keeps it while the model is uploaded).
   const std::shared_ptr<const SkinnedModel>& shared_model() const { return m_model; }
   /// Model space of this object: palette[i] = joint world (under the skeleton base) * inverse bind.
-  std::span<const Mat4> palette() const { return m_palette; }
+  /// Worked out from the pose on the first read after it changed: a frame nothing draws (headless
+  /// play, a creature out of view) never pays for it. Game thread only, as the pose is.
+  std::span<const Mat4> palette() const;
   /// Changes whenever the pose is written (the shadow map is drawn again only then).
   std::uint64_t pose_serial() const { return m_pose_serial; }
   /// Builds (or finds) the joint objects now; false without a model.
@@ -169,7 +171,8 @@ private:
   std::shared_ptr<const SkinnedModel> m_model;
   std::string m_loaded;  // the name m_model was loaded for
   std::vector<JointPose> m_pose, m_other;
-  std::vector<Mat4> m_palette;
+  mutable std::vector<Mat4> m_palette;
+  mutable bool m_palette_stale = false;  // m_pose changed since m_palette was worked out
   std::vector<Ref<GameObject>> m_joints;
   std::vector<Mat4> m_follow_offsets;  // per joint: inverse(object world) * bone world
   std::vector<int> m_follow_of;        // per joint: index into `follow`, or -1

@@ -67,7 +67,7 @@ public:
   T* get_component() const {
     for (const auto& c : m_components)
       if (c->alive())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = downcast<T>(c.get())) return t;
     return nullptr;
   }
   /// All live components of type T, appended to `out` (cleared first).
@@ -76,7 +76,7 @@ public:
     out.clear();
     for (const auto& c : m_components)
       if (c->alive())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = downcast<T>(c.get())) out.push_back(t);
   }
   /// First component of type T on this object or its descendants, depth-first.
   template <class T>

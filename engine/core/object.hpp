@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace hv {
@@ -170,10 +171,22 @@ private:
   std::uint32_t m_generation = 0;
 };
 
+/// `from` as a To, or null when it is of another type (`from` not null). A final class is told
+/// by its exact type, a compare of two type descriptions, where dynamic_cast walks the hierarchy:
+/// the look-ups of components and systems by type run many times a frame.
+template <class To, class From>
+To* downcast(From* from) {
+  if constexpr (std::is_final_v<To> && std::is_base_of_v<From, To>)
+    return typeid(*from) == typeid(To) ? static_cast<To*>(from) : nullptr;
+  else
+    return dynamic_cast<To*>(from);
+}
+
 /// The Ref of a live object downcast to a subclass; null when the target is of another type.
 template <class To, class From>
 Ref<To> ref_cast(const Ref<From>& from) {
-  return Ref<To>(dynamic_cast<To*>(from.get()));
+  From* target = from.get();
+  return Ref<To>(target != nullptr ? downcast<To>(target) : nullptr);
 }
 
 }  // namespace hv

@@ -277,7 +277,7 @@ public:
   template <class T>
   T* find_system() const {
     for (System* s : m_systems)
-      if (auto* t = dynamic_cast<T*>(s)) return t;
+      if (auto* t = downcast<T>(s)) return t;
     return nullptr;
   }
 
@@ -451,7 +451,7 @@ T* World::find_object_of_type(bool include_inactive) const {
   for (Component* c : m_components_order) {
     if (!c->alive()) continue;
     if (!include_inactive && !c->is_active_and_enabled()) continue;
-    if (auto* t = dynamic_cast<T*>(c)) return t;
+    if (auto* t = downcast<T>(c)) return t;
   }
   return nullptr;
 }
@@ -463,7 +463,7 @@ void World::find_objects_of_type(std::vector<T*>& out, bool include_inactive) co
   for (Component* c : m_components_order) {
     if (!c->alive()) continue;
     if (!include_inactive && !c->is_active_and_enabled()) continue;
-    if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    if (auto* t = downcast<T>(c)) out.push_back(t);
   }
 }
 
@@ -472,7 +472,7 @@ T* World::find_asset(std::string_view name) const {
   for (const SceneRecord* scene : {&m_staged, &m_active_scene, &m_persistent})
     for (const auto& asset : scene->assets)
       if (asset->alive() && asset->name() == name)
-        if (auto* t = dynamic_cast<T*>(asset.get())) return t;
+        if (auto* t = downcast<T>(asset.get())) return t;
   return nullptr;
 }
 

@@ -69,8 +69,12 @@ struct SkinClip {
   std::string name;
   float duration = 0.0f;  ///< Seconds: the last key time of any channel.
   std::vector<ClipChannel> channels;
+  /// Every channel keys at the same times (a baked clip's do), so sampling searches them once.
+  /// Set by share_times(), which the loader calls; a clip edited afterwards must call it again.
+  bool shared_times = false;
   /// Every time a key sits at, sorted, without repeats.
   std::vector<float> key_times() const;
+  void share_times();
 };
 
 struct SkinnedMesh {

@@ -24,6 +24,11 @@ std::vector<float> SkinClip::key_times() const {
   return times;
 }
 
+void SkinClip::share_times() {
+  shared_times = !channels.empty();
+  for (const ClipChannel& c : channels) shared_times = shared_times && c.times == channels.front().times;
+}
+
 void rest_pose(const SkinnedModel& model, std::span<JointPose> out) {
   const std::size_t n = std::min(out.size(), model.joints.size());
   for (std::size_t i = 0; i < n; ++i) out[i] = model.joints[i].rest;
@@ -31,11 +36,10 @@ void rest_pose(const SkinnedModel& model, std::span<JointPose> out) {
 
 namespace {
 
-Vec4 sample_channel(const ClipChannel& c, float t) {
-  const auto it = std::upper_bound(c.times.begin(), c.times.end(), t);
-  if (it == c.times.begin()) return c.values.front();
-  if (it == c.times.end()) return c.values.back();
-  const auto i = static_cast<std::size_t>(it - c.times.begin());
+// The value of channel `c` at `t`, where `i` is the index of its first key after `t` (upper_bound).
+Vec4 value_at(const ClipChannel& c, std::size_t i, float t) {
+  if (i == 0) return c.values.front();
+  if (i == c.times.size()) return c.values.back();
   const Vec4 a = c.values[i - 1];
   if (c.interpolation == KeyInterpolation::step) return a;
   const float t0 = c.times[i - 1], t1 = c.times[i];
@@ -48,14 +52,20 @@ Vec4 sample_channel(const ClipChannel& c, float t) {
   return a + (b - a) * std::clamp(k, 0.0f, 1.0f);
 }
 
+std::size_t key_after(const std::vector<float>& times, float t) {
+  return static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+}
+
 }  // namespace
 
 void sample_clip(const SkinnedModel& model, const SkinClip& clip, float seconds, std::span<JointPose> out) {
   rest_pose(model, out);
   const float t = std::clamp(seconds, 0.0f, clip.duration);
+  // Channels keyed at one set of times share its search.
+  const std::size_t shared = clip.shared_times && !clip.channels.empty() ? key_after(clip.channels.front().times, t) : 0;
   for (const ClipChannel& c : clip.channels) {
     if (c.joint >= out.size() || c.times.empty() || c.values.size() != c.times.size()) continue;
-    const Vec4 v = sample_channel(c, t);
+    const Vec4 v = value_at(c, clip.shared_times ? shared : key_after(c.times, t), t);
     JointPose& p = out[c.joint];
     switch (c.target) {
       case KeyTarget::translation: p.translation = Vec3(v); break;

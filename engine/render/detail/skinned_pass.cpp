@@ -201,7 +201,7 @@ void SkinnedPass::gather(const World& world, const Mat4& view_proj, bool shadows
   AnimationSystem* system = world.find_system<AnimationSystem>();
   if (system == nullptr) return;
   for (const SkinnedMeshRenderer* r : system->skinned_meshes()) {
-    if (!r->is_active_and_enabled() || r->skinned_model() == nullptr || r->palette().empty()) continue;
+    if (!r->is_active_and_enabled() || r->skinned_model() == nullptr || r->skinned_model()->joints.empty()) continue;
     const GpuModel* gpu = nullptr;
     for (const auto& m : m_models)
       if (m->model == r->skinned_model()) gpu = m.get();
