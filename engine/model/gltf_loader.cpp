@@ -435,7 +435,7 @@ struct Loader {
       c.duration = std::max(c.duration, last);
       c.channels.push_back(std::move(out_ch));
     }
-    c.share_times();
+    c.index_keys();
     out.clips.push_back(std::move(c));
     return std::nullopt;
   }

@@ -63,6 +63,7 @@ struct ClipChannel {
   KeyInterpolation interpolation = KeyInterpolation::linear;
   std::vector<float> times;  ///< Seconds, non-decreasing, at least one.
   std::vector<Vec4> values;  ///< One per time.
+  bool constant = false;     ///< Every value is the first (set by SkinClip::index_keys).
 };
 
 struct SkinClip {
@@ -70,11 +71,13 @@ struct SkinClip {
   float duration = 0.0f;  ///< Seconds: the last key time of any channel.
   std::vector<ClipChannel> channels;
   /// Every channel keys at the same times (a baked clip's do), so sampling searches them once.
-  /// Set by share_times(), which the loader calls; a clip edited afterwards must call it again.
   bool shared_times = false;
   /// Every time a key sits at, sorted, without repeats.
   std::vector<float> key_times() const;
-  void share_times();
+  /// Marks what sampling may share or skip: `shared_times` and each channel's `constant`. The
+  /// loader calls it; a clip built or edited by hand calls it again (unmarked, each channel is
+  /// sampled on its own, to the same result).
+  void index_keys();
 };
 
 struct SkinnedMesh {

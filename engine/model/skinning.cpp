@@ -24,9 +24,12 @@ std::vector<float> SkinClip::key_times() const {
   return times;
 }
 
-void SkinClip::share_times() {
+void SkinClip::index_keys() {
   shared_times = !channels.empty();
-  for (const ClipChannel& c : channels) shared_times = shared_times && c.times == channels.front().times;
+  for (ClipChannel& c : channels) {
+    shared_times = shared_times && c.times == channels.front().times;
+    c.constant = !c.values.empty() && std::all_of(c.values.begin(), c.values.end(), [&](Vec4 v) { return v == c.values.front(); });
+  }
 }
 
 void rest_pose(const SkinnedModel& model, std::span<JointPose> out) {
@@ -36,24 +39,35 @@ void rest_pose(const SkinnedModel& model, std::span<JointPose> out) {
 
 namespace {
 
-// The value of channel `c` at `t`, where `i` is the index of its first key after `t` (upper_bound).
-Vec4 value_at(const ClipChannel& c, std::size_t i, float t) {
-  if (i == 0) return c.values.front();
-  if (i == c.times.size()) return c.values.back();
-  const Vec4 a = c.values[i - 1];
+// Where `t` falls among a channel's keys: the first key after it (upper_bound) and how far it is
+// from the key before towards that one.
+struct KeySpot {
+  std::size_t after = 0;
+  float k = 0.0f;
+};
+
+KeySpot spot_of(const std::vector<float>& times, float t) {
+  KeySpot s;
+  s.after = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+  if (s.after > 0 && s.after < times.size()) {
+    const float t0 = times[s.after - 1], t1 = times[s.after];
+    s.k = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0f;
+  }
+  return s;
+}
+
+Vec4 value_at(const ClipChannel& c, KeySpot s) {
+  // A channel of one value gives it at any time: the lerp below would add exactly nothing.
+  if (c.constant || s.after == 0) return c.values.front();
+  if (s.after == c.times.size()) return c.values.back();
+  const Vec4 a = c.values[s.after - 1];
   if (c.interpolation == KeyInterpolation::step) return a;
-  const float t0 = c.times[i - 1], t1 = c.times[i];
-  const float k = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0f;
-  Vec4 b = c.values[i];
-  if (c.target != KeyTarget::rotation) return a + (b - a) * k;
+  Vec4 b = c.values[s.after];
+  if (c.target != KeyTarget::rotation) return a + (b - a) * s.k;
   // Keys a frame apart turn by a few degrees, where a normalised lerp is slerp to well under a
   // thousandth and costs a fraction (no acos, no sines); sample_clip normalises the result.
   if (glm::dot(a, b) < 0.0f) b = -b;
-  return a + (b - a) * std::clamp(k, 0.0f, 1.0f);
-}
-
-std::size_t key_after(const std::vector<float>& times, float t) {
-  return static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+  return a + (b - a) * std::clamp(s.k, 0.0f, 1.0f);
 }
 
 }  // namespace
@@ -62,10 +76,10 @@ void sample_clip(const SkinnedModel& model, const SkinClip& clip, float seconds,
   rest_pose(model, out);
   const float t = std::clamp(seconds, 0.0f, clip.duration);
   // Channels keyed at one set of times share its search.
-  const std::size_t shared = clip.shared_times && !clip.channels.empty() ? key_after(clip.channels.front().times, t) : 0;
+  const KeySpot shared = clip.shared_times ? spot_of(clip.channels.front().times, t) : KeySpot{};
   for (const ClipChannel& c : clip.channels) {
     if (c.joint >= out.size() || c.times.empty() || c.values.size() != c.times.size()) continue;
-    const Vec4 v = value_at(c, clip.shared_times ? shared : key_after(c.times, t), t);
+    const Vec4 v = value_at(c, clip.shared_times ? shared : spot_of(c.times, t));
     JointPose& p = out[c.joint];
     switch (c.target) {
       case KeyTarget::translation: p.translation = Vec3(v); break;

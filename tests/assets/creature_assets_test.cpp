@@ -229,4 +229,34 @@ TEST(CreatureAssets, HopsLeaveTheGroundAndBitesLunge) {
   }
 }
 
+// The loader indexes each clip (one key search for channels keyed together, constant channels
+// read straight off); sampling must give exactly what a search per channel gives, between keys,
+// on them and past both ends.
+TEST(CreatureAssets, IndexedClipsSampleExactlyAsEachChannelOnItsOwn) {
+  for (const Creature& c : creatures()) {
+    SCOPED_TRACE(name_of(c));
+    const hv::SkinnedModel m = load(c);
+    for (const hv::SkinClip& clip : m.clips) {
+      SCOPED_TRACE(clip.name);
+      EXPECT_TRUE(clip.shared_times) << "a baked clip keys every channel at the same times";
+      hv::SkinClip plain = clip;
+      plain.shared_times = false;
+      for (hv::ClipChannel& ch : plain.channels) ch.constant = false;
+      std::vector<float> times = frames(clip);
+      for (float t : frames(clip)) times.push_back(t + 0.37f / k_sample_rate);
+      times.push_back(-1.0f);
+      std::vector<hv::JointPose> a(m.joints.size()), b(m.joints.size());
+      for (float t : times) {
+        hv::sample_clip(m, clip, t, a);
+        hv::sample_clip(m, plain, t, b);
+        for (std::size_t j = 0; j < a.size(); ++j) {
+          EXPECT_EQ(a[j].translation, b[j].translation) << "joint " << j << " at " << t << " s";
+          EXPECT_EQ(a[j].rotation, b[j].rotation) << "joint " << j << " at " << t << " s";
+          EXPECT_EQ(a[j].scale, b[j].scale) << "joint " << j << " at " << t << " s";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
