@@ -221,12 +221,19 @@ bool visit_leaf(Walk& walk, const btBroadphaseProxy* proxy) {
     return true;
   }
   const BodyEntry& b = walk.impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
+  const btTransform& world = object->getWorldTransform();
   for (std::size_t i = 0; i < b.children.size(); ++i) {
     const btCollisionShape& shape = *b.compound->getChildShape(static_cast<int>(i));
     const btTransform& local = b.compound->getChildTransform(static_cast<int>(i));
     // The part's centre is the origin of its pose below, found without the whole product.
-    if (walk.misses(shape, object->getWorldTransform()(local.getOrigin()))) continue;
-    walk.test(object, shape, object->getWorldTransform() * local, b.children[i]);
+    const btVector3 center = world(local.getOrigin());
+    if (walk.misses(shape, center)) continue;
+    // Most parts sit unturned in their body (a collider's centre offset), so their pose is the
+    // body's turn at that centre: the same numbers as the product, without a matrix product.
+    if (local.getBasis() == btMatrix3x3::getIdentity())
+      walk.test(object, shape, btTransform(world.getBasis(), center), b.children[i]);
+    else
+      walk.test(object, shape, world * local, b.children[i]);
   }
   return true;
 }
