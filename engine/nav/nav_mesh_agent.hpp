@@ -141,7 +141,7 @@ private:
   bool m_wrote = false;
   // The crowd parameters last applied, to notice changes of the fields.
   float m_applied_speed = -1.0f, m_applied_acceleration = -1.0f, m_applied_radius = -1.0f, m_applied_height = -1.0f;
-  bool m_applied_avoidance = false, m_applied_stopped = false;
+  bool m_applied_avoidance = false, m_applied_stopped = false, m_applied_steering = false;
 };
 
 }  // namespace hv

@@ -55,7 +55,7 @@ void configure_avoidance(dtCrowd& crowd) {
   }
 }
 
-dtCrowdAgentParams params_of(const NavMeshAgent& a) {
+dtCrowdAgentParams params_of(const NavMeshAgent& a, bool steering) {
   dtCrowdAgentParams p{};
   p.radius = std::max(a.radius, 0.01f);
   p.height = std::max(a.height, 0.01f);
@@ -65,9 +65,11 @@ dtCrowdAgentParams params_of(const NavMeshAgent& a) {
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 0.0f;
   p.updateFlags = k_walk_flags;
-  // A stopped agent does not steer: it only brakes, and is pushed aside by others. Separation stays
-  // off: it pushes agents apart from six radii away and would hold them short of their destinations.
-  if (a.obstacle_avoidance && !a.is_stopped()) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  // Only an agent on its way steers round others: a stopped one only brakes, and one with nowhere to
+  // go (no path, or arrived) stands; both are pushed aside by the others, and the crowd spends no
+  // avoidance search on them. Separation stays off: it pushes agents apart from six radii away and
+  // would hold them short of their destinations.
+  if (a.obstacle_avoidance && !a.is_stopped() && steering) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = k_avoidance_quality;
   p.queryFilterType = 0;
   return p;
@@ -352,7 +354,7 @@ void NavSystem::detach(NavMeshAgent& agent) {
 }
 
 int NavSystem::add_to_crowd(NavMeshAgent& agent, Vec3 position) {
-  const dtCrowdAgentParams params = params_of(agent);
+  const dtCrowdAgentParams params = params_of(agent, false);
   int slot = m_impl->crowd->addAgent(ptr(position), &params);
   if (slot < 0) {
     rebuild_crowd(m_impl->capacity * 2);
@@ -375,6 +377,7 @@ int NavSystem::add_to_crowd(NavMeshAgent& agent, Vec3 position) {
   agent.m_applied_height = agent.height;
   agent.m_applied_avoidance = agent.obstacle_avoidance;
   agent.m_applied_stopped = agent.is_stopped();
+  agent.m_applied_steering = false;
   return slot;
 }
 
@@ -421,7 +424,7 @@ bool NavSystem::place(NavMeshAgent& agent, Vec3 position, bool keep_velocity) {
     const int old_slot = agent.m_slot;
     m_impl->crowd->removeAgent(old_slot);
     m_impl->slots[static_cast<std::size_t>(old_slot)] = nullptr;
-    const dtCrowdAgentParams params = params_of(agent);
+    const dtCrowdAgentParams params = params_of(agent, false);  // its path starts again below
     const int slot = m_impl->crowd->addAgent(ptr(nearest), &params);
     if (slot < 0) {  // cannot happen: the slot just freed is free again
       agent.m_slot = -1;
@@ -595,11 +598,14 @@ float NavSystem::remaining_distance(const NavMeshAgent& agent) const {
 // ---------------------------------------------------------------- the frame
 
 void NavSystem::apply_params(NavMeshAgent& a, bool force) {
+  const AgentPath& path = m_impl->path_of(a.m_slot);
+  const bool steering = a.m_path_active && !a.m_arrived && path.moving;
   const bool changed = a.m_applied_speed != a.speed || a.m_applied_acceleration != a.acceleration ||
                        a.m_applied_radius != a.radius || a.m_applied_height != a.height ||
-                       a.m_applied_avoidance != a.obstacle_avoidance || a.m_applied_stopped != a.is_stopped();
+                       a.m_applied_avoidance != a.obstacle_avoidance || a.m_applied_stopped != a.is_stopped() ||
+                       a.m_applied_steering != steering;
   if (!changed && !force) return;
-  dtCrowdAgentParams params = params_of(a);
+  dtCrowdAgentParams params = params_of(a, steering);
   if (m_impl->path_of(a.m_slot).instant) params.maxAcceleration = k_instant_acceleration;
   m_impl->crowd->updateAgentParameters(a.m_slot, &params);
   a.m_applied_speed = a.speed;
@@ -608,6 +614,7 @@ void NavSystem::apply_params(NavMeshAgent& a, bool force) {
   a.m_applied_height = a.height;
   a.m_applied_avoidance = a.obstacle_avoidance;
   a.m_applied_stopped = a.is_stopped();
+  a.m_applied_steering = steering;
 }
 
 namespace {
@@ -647,16 +654,16 @@ void NavSystem::before_update(NavMeshAgent& a, float dt) {
   settle_plan(a);
   Impl& im = *m_impl;
   AgentPath& path = im.path_of(a.m_slot);
-  apply_params(a, path.instant);
   const dtCrowdAgent& ag = im.agent(a.m_slot);
   const Vec3 pos = vec(ag.npos);
+  if (a.m_path_active && a.m_arrived) {
+    if (glm::length(a.m_goal - pos) > arrival_distance(a) + k_rearm_distance) plan(a, false);
+  }
+  apply_params(a, path.instant);
   path.ncorners = 0;
 
   Vec3 velocity{0.0f};
   bool steer = false;
-  if (a.m_path_active && a.m_arrived) {
-    if (glm::length(a.m_goal - pos) > arrival_distance(a) + k_rearm_distance) plan(a, false);
-  }
   if (a.m_path_active && !a.m_arrived && path.moving) {
     steer = true;
     dtPathCorridor& corridor = path.corridor;
