@@ -19,6 +19,8 @@
 // - The agent stops (velocity 0) as soon as the remaining distance is within stopping_distance
 //   (or 0.05 units when that is smaller); it sets off again if pushed more than half a unit
 //   further away, or when given a new destination.
+// - Only an agent on its way steers round the others (obstacle_avoidance). A stopped one, one
+//   without a path and one that has arrived stand still; agents walking into them push them aside.
 
 #include <cstdint>
 
