@@ -61,7 +61,10 @@ dtCrowdAgentParams params_of(const NavMeshAgent& a, bool steering) {
   p.height = std::max(a.height, 0.01f);
   p.maxAcceleration = std::max(a.acceleration, 0.0f);
   p.maxSpeed = a.is_stopped() ? 0.0f : std::max(a.speed, 0.0f);
-  p.collisionQueryRange = p.radius * 12.0f;
+  // Steering looks ahead for agents to go round; standing needs only the ones that touch it (any
+  // up to twice its size).
+  const bool steers = a.obstacle_avoidance && !a.is_stopped() && steering;
+  p.collisionQueryRange = p.radius * (steers ? 12.0f : 3.0f);
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 0.0f;
   p.updateFlags = k_walk_flags;
@@ -69,7 +72,7 @@ dtCrowdAgentParams params_of(const NavMeshAgent& a, bool steering) {
   // go (no path, or arrived) stands; both are pushed aside by the others, and the crowd spends no
   // avoidance search on them. Separation stays off: it pushes agents apart from six radii away and
   // would hold them short of their destinations.
-  if (a.obstacle_avoidance && !a.is_stopped() && steering) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  if (steers) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = k_avoidance_quality;
   p.queryFilterType = 0;
   return p;
