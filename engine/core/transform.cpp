@@ -203,7 +203,10 @@ void Transform::set_parent(Transform* new_parent, bool keep_world_pose) {
 
   world.remove_from_parent_or_roots(*m_object);
   m_parent = new_parent;
-  if (new_parent != nullptr) new_parent->m_children.push_back(this);
+  if (new_parent != nullptr) {
+    new_parent->m_children.push_back(this);
+    if (m_watched) new_parent->m_watched_below = true;
+  }
 
   if (keep_world_pose) {
     set_position(world_position);

@@ -96,8 +96,14 @@ public:
   /// Marks this transform as one whose pose a module mirrors (an entry's own transform or one of
   /// its ancestors). Marks are never taken back: a stale one costs a needless sync, never a missed one.
   /// A write to a watched transform also puts it once on its world's moved list (World::moved_transforms).
-  void watch() const { m_watched = true; }
+  void watch() const {
+    m_watched = true;
+    if (m_parent != nullptr) m_parent->m_watched_below = true;
+  }
   bool watched() const { return m_watched; }
+  /// Whether a direct child was ever marked: a module walking the marked subtree below a moved
+  /// transform skips the children of one without reading each of them.
+  bool watched_below() const { return m_watched_below; }
   /// Bumped only by writes to watched transforms: a module that mirrors few of many moving
   /// transforms (physics beside scanners turning every frame) syncs only when one of its own moved.
   static std::uint64_t watched_write_serial() { return s_watched_write_serial; }
@@ -122,6 +128,7 @@ private:
   Vec3 m_local_scale{1.0f};
   std::uint64_t m_write_serial = 0;
   mutable bool m_watched = false;
+  mutable bool m_watched_below = false;  // a direct child is watched
   bool m_moved_listed = false;  // on the world's moved list
 };
 

@@ -71,7 +71,8 @@ void PhysicsWorld::Impl::queue_moved(const Transform& t) {
       }
     }
   }
-  for (const Transform* child : t.children()) queue_moved(*child);
+  if (t.watched_below())
+    for (const Transform* child : t.children()) queue_moved(*child);
 }
 
 void PhysicsWorld::Impl::sync() {
