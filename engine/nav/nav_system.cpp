@@ -609,7 +609,7 @@ void NavSystem::apply_params(NavMeshAgent& a, bool force) {
                        a.m_applied_steering != steering;
   if (!changed && !force) return;
   dtCrowdAgentParams params = params_of(a, steering);
-  if (m_impl->path_of(a.m_slot).instant) params.maxAcceleration = k_instant_acceleration;
+  if (path.instant) params.maxAcceleration = k_instant_acceleration;
   m_impl->crowd->updateAgentParameters(a.m_slot, &params);
   a.m_applied_speed = a.speed;
   a.m_applied_acceleration = a.acceleration;

@@ -345,6 +345,31 @@ TEST(NavAgentCrowd, AgentsWalkingAtEachOtherPassWithoutOverlapping) {
   EXPECT_LT(flat_distance(b.transform().position(), {-8, 0, 10}), 0.3f);
 }
 
+// An agent with nowhere to go stands: a walker passing close by leaves it where it is and goes
+// round it, and one sent to its very spot ends beside it, touching, not inside it.
+TEST(NavAgentCrowd, AnAgentWithNowhereToGoStandsWhileAWalkerGoesRoundOrEndsBesideIt) {
+  NavWorld w;
+  NavMeshAgent& idle = w.agent_at({0, 0, 10}, "Idle");
+  NavMeshAgent& walker = w.agent_at({-8, 0, 11.4f}, "Walker");
+  w.world.step();
+  const Vec3 stand = idle.transform().position();
+  walker.set_destination({8, 0, 11.4f});
+  float closest = 100.0f;
+  for (int i = 0; i < 60 * 8; ++i) {
+    w.world.step();
+    closest = std::min(closest, flat_distance(idle.transform().position(), walker.transform().position()));
+  }
+  EXPECT_LT(flat_distance(idle.transform().position(), stand), 1e-4f) << "it stepped aside for a walker that never touched it";
+  EXPECT_GT(closest, 0.9f);
+  EXPECT_LT(flat_distance(walker.transform().position(), {8, 0, 11.4f}), 0.3f);
+
+  walker.set_destination(stand);
+  w.world.step_frames(60 * 8);
+  const float apart = flat_distance(idle.transform().position(), walker.transform().position());
+  EXPECT_GT(apart, 0.9f);
+  EXPECT_LT(apart, 1.3f);
+}
+
 TEST(NavAgentSystem, AgentsWaitForAMeshAndWarnOnceWhenThereIsNone) {
   World world;
   NavSystem nav(world);
