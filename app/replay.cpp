@@ -209,7 +209,9 @@ hv::Result<std::unique_ptr<Replay>> Replay::open(const std::filesystem::path& fi
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const hv::Json header = hv::Json::parse(line, nullptr, false);
-  if (header.is_discarded() || !header.is_object() || header.value("op", std::string()) != "recording") {
+  // Read by hand: a header's "op" may be any kind of value, and Json::value() throws on a number.
+  const auto op = header.is_object() ? header.find("op") : header.end();
+  if (op == header.end() || !op->is_string() || *op != "recording") {
     return r->fail("not a Hopvale recording (the first line must be its {\"op\":\"recording\",...} header)");
   }
   const auto format = header.find("format");

@@ -132,6 +132,7 @@ TEST_F(Replay, ADamagedLineOrAnotherBuildsRecordingStopsWithTheLineAndTheReason)
       {0, R"({"op":"recording","format":1,"build":"hopvale 0.0.1","scene":1,"seed":1,"dt":0.0166666675})", "recorded by \"hopvale 0.0.1\""},
       {0, R"({"op":"recording","format":7})", "line format 7"},
       {0, R"({"op":"step","frames":1})", "not a Hopvale recording"},
+      {0, R"({"op":1})", "not a Hopvale recording"},
       {find("\"key\":\"W\""), R"({"op":"device","key":"Wobble","down":true})", "\"key\" must name a key"},
       {find("\"frame\""), R"({"op":"frame","dt":-1})", "\"dt\" must be seconds"},
       {find("\"frame\""), R"({"op":"frame","dt":0.0166)", "malformed request"},
