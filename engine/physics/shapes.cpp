@@ -205,9 +205,14 @@ void PhysicsWorld::Impl::refresh_body_frame(std::int32_t bi) {
 
   const btTransform frame = body_frame(b);
   const btTransform to_body = frame.inverse();
-  for (std::size_t i = 0; i < b.children.size(); ++i)
-    b.compound->updateChildTransform(static_cast<int>(i),
-                                     to_body * collider_world(colliders[static_cast<std::size_t>(b.children[i])]), false);
+  for (std::size_t i = 0; i < b.children.size(); ++i) {
+    const ColliderEntry& e = colliders[static_cast<std::size_t>(b.children[i])];
+    btTransform local = to_body * collider_world(e);
+    // A collider on the body's own object is not turned in it: exactly, not to rounding, so casts
+    // pose it from the body's turn alone (queries.cpp).
+    if (e.transform == b.transform) local.setBasis(btMatrix3x3::getIdentity());
+    b.compound->updateChildTransform(static_cast<int>(i), local, false);
+  }
   b.compound->recalculateLocalAabb();
   // Only the pose: a kinematic body's previous pose must survive, Bullet derives its velocity from it.
   b.body->setWorldTransform(frame);
