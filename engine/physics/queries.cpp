@@ -217,7 +217,9 @@ bool visit_leaf(Walk& walk, const btBroadphaseProxy* proxy) {
   if (!walk.result.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
   auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
   if (object->getUserIndex() >= 0) {
-    walk.test(object, *object->getCollisionShape(), object->getWorldTransform(), object->getUserIndex());
+    const btCollisionShape& shape = *object->getCollisionShape();
+    if (!walk.misses(shape, object->getWorldTransform().getOrigin()))
+      walk.test(object, shape, object->getWorldTransform(), object->getUserIndex());
     return true;
   }
   const BodyEntry& b = walk.impl.bodies[static_cast<std::size_t>(object->getUserIndex2())];
@@ -262,8 +264,8 @@ struct RayWalk final : btBroadphaseRayCallback {
     const btScalar reach = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin().length() + k_reach_slack;
     return (to_center - delta * t).length2() > reach * reach;
   }
+  // A leaf visit_leaf found within the ray's reach (misses() is false).
   void test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, std::int32_t ci) {
-    if (misses(shape, pose.getOrigin())) return;
     result.testing = ci;
     // Boxes (every crate, wall and creature body) get an exact slab test, which also finds nothing
     // from inside; Bullet's general convex cast costs ten times as much and finds the same face.
