@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
@@ -76,8 +77,11 @@ void Ant::use_material(std::size_t index) {
     return;
   }
   hv::GameObject* part = mesh.get();
-  hv::MeshRenderer* renderer = part != nullptr ? part->get_component<hv::MeshRenderer>() : nullptr;
-  if (renderer != nullptr) renderer->set_material(materials[index].get());
+  const hv::Material* material = materials[index].get();
+  if (part == nullptr || material == nullptr) return;
+  if (hv::MeshRenderer* renderer = part->get_component<hv::MeshRenderer>()) renderer->set_material(materials[index].get());
+  // A model carries its own colours: the material's colour tints it.
+  if (hv::SkinnedMeshRenderer* skin = part->get_component<hv::SkinnedMeshRenderer>()) skin->color = material->color;
 }
 
 hv::Routine Ant::idle() {

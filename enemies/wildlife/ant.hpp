@@ -2,7 +2,8 @@
 // Drives an ant model's animation controller from held keys of the virtual input: each key switches
 // the model to one of its animations (bool parameters "idle", "walk", "run", "eat", "turnleft",
 // "turnright", "attack", "hit", "die", "launch") or, with the digit keys 1 and 2, swaps the material
-// of the mesh renderer on `mesh`. Most one-shot animations fall back to idle half a second later.
+// of the mesh renderer on `mesh`, or tints the skinned model there with the material's colour.
+// Most one-shot animations fall back to idle half a second later.
 // It moves nothing itself.
 
 #include <vector>
@@ -16,7 +17,7 @@
 
 class Ant final : public hv::Behaviour {
 public:
-  hv::Ref<hv::GameObject> mesh;                 ///< The model part whose MeshRenderer's material is swapped.
+  hv::Ref<hv::GameObject> mesh;                 ///< Whose MeshRenderer's material is swapped, or SkinnedMeshRenderer tinted.
   std::vector<hv::Ref<hv::Material>> materials;  ///< Offered by the digit keys 1 and 2; two are needed.
 
   void start() override;

@@ -11,6 +11,7 @@
 #include "engine/anim/animator.hpp"
 #include "engine/anim/animator_controller.hpp"
 #include "engine/anim/register.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
@@ -146,6 +147,20 @@ TEST_F(AntModel, DigitKeysSwapTheMeshMaterial) {
   hold({hv::Key::alpha1});
   world.step();
   EXPECT_EQ(renderer->material(), materials[0]);
+}
+
+TEST_F(AntModel, DigitKeysTintASkinnedModelWithTheMaterialsColour) {
+  materials[0]->color = hv::Vec4(1.0f, 0.85f, 0.8f, 1.0f);
+  materials[1]->color = hv::Vec4(0.3f, 0.28f, 0.28f, 1.0f);
+  auto& skin = world.create_object("Skin", &ant->transform()).add_component<hv::SkinnedMeshRenderer>();
+  ant->mesh = &skin.game_object();
+  hold({hv::Key::alpha2});
+  world.step();
+  EXPECT_EQ(skin.color, materials[1]->color);
+  hold({hv::Key::alpha2}, false);
+  hold({hv::Key::alpha1});
+  world.step();
+  EXPECT_EQ(skin.color, materials[0]->color);
 }
 
 TEST_F(AntModel, ASecondDigitWithOneMaterialWarnsAndChangesNothing) {
