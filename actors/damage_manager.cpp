@@ -15,12 +15,12 @@ void DamageManager::Dead(int suffix) {
   hv::Transform& live = transform();
   hv::GameObject* copy = world().instantiate(*body, live.position(), live.rotation());
   if (copy == nullptr) return;  // the scene is unloading: nothing may be created now
-  // The copy's model needs its bones as objects before they can take the live pose, and binds
-  // them to its bodies in that pose before any physics step moves them.
+  // The copy's model binds its bones to its bodies as authored (its rest pose), its bones take the
+  // live pose, and the bodies are carried into it, all before any physics step moves them.
   auto* skin = copy->get_component_in_children<hv::SkinnedMeshRenderer>();
-  if (skin != nullptr) skin->build_skeleton();
-  CopyTransformsRecurse(live, *copy);
   if (skin != nullptr) skin->bind_followers();
+  CopyTransformsRecurse(live, *copy);
+  if (skin != nullptr) skin->place_followers();
   world().destroy(*copy, k_ragdoll_lifetime);
   game_object().set_active(false);
 }

@@ -3,8 +3,10 @@
 // place in exactly the live pose, bone for bone, then falls under its own physics and is removed
 // ten seconds later. The live body is deactivated, never destroyed, so whoever still holds it
 // keeps a valid, inactive object. Callers decide when an actor dies; this only swaps the body.
-// A ragdoll drawn as a skinned model (its bones following its bodies) gets its skeleton built
-// before the copy, so its bones take the live model's pose bone by bone, as its bodies do.
+// A ragdoll drawn as a skinned model (its bones following its bodies) gets its skeleton built and
+// bound to its bodies as authored before the copy; its bones then take the live model's pose bone
+// by bone, and each bound body is carried with its bone, so the dead body falls from the pose the
+// creature was in (mid-bite, mid-stride). Other objects of the copy take their live namesakes' poses.
 
 #include <vector>
 

@@ -293,6 +293,19 @@ bool SkinnedMeshRenderer::bind_followers() {
   return true;
 }
 
+bool SkinnedMeshRenderer::place_followers() {
+  if (!m_following) return false;
+  for (std::size_t i = 0; i < m_joints.size() && i < m_follow_of.size(); ++i) {
+    const int k = m_follow_of[i];
+    const GameObject* bone = m_joints[i].get();
+    GameObject* target = k >= 0 ? follow[static_cast<std::size_t>(k)].object.get() : nullptr;
+    if (bone == nullptr || target == nullptr) continue;
+    const JointPose world = decompose(bone->transform().local_to_world() * glm::inverse(m_follow_offsets[i]));
+    target->transform().set_position_and_rotation(world.translation, glm::normalize(world.rotation));
+  }
+  return true;
+}
+
 void SkinnedMeshRenderer::carry_attachments() {
   if (m_carried.size() != attach.size()) m_carried.assign(attach.size(), Carried{});
   for (std::size_t k = 0; k < attach.size(); ++k) {

@@ -32,7 +32,8 @@
 //   object's world pose times that offset (bind_followers() keeps the offsets at once, as a ragdoll
 //   copied between frames needs before its bodies move), an unbound bone keeps its pose relative to its parent,
 //   and the palette is read back from the joint objects. A binding to a missing bone or object
-//   does nothing.
+//   does nothing. A ragdoll that dies in a live pose binds in its rest pose (as authored), takes
+//   the live pose into its bones, then place_followers() carries the bodies into it.
 // - `attach` hangs objects off bones (a mouth's strike point, a health bar over the head): at the
 //   first posing each keeps the pose it has then relative to its bone, and after every posing it
 //   takes that pose again from the bone (its position only, when `rotate` is false). An object
@@ -134,6 +135,10 @@ public:
   GameObject* joint(std::string_view bone) const;
   /// Keeps each bound bone's present offset to its object (see `follow`); false without a skeleton.
   bool bind_followers();
+  /// Moves each bound object to where its kept offset puts it from its bone's present pose (its
+  /// position and rotation; its scale stays), so bodies bound in the rest pose start in the pose
+  /// the bones were given since; false before bind_followers().
+  bool place_followers();
   /// The model's clip that a state or clip name plays (see clip_names), or null (also without a model).
   const SkinClip* clip_for(std::string_view name) const;
   /// Samples the clips chosen by the Animator or Animation and writes the pose (the AnimationSystem

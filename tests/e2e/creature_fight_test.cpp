@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -147,33 +148,65 @@ TEST_F(CreatureScene, EveryCreatureTemplateLoadsAndLivesAFewSecondsWithoutAWarni
   }
 }
 
-TEST_F(CreatureScene, EveryCreatureDiesIntoItsRagdollBoneForBoneAndTheRagdollIsGoneTenSecondsLater) {
+TEST_F(CreatureScene, EveryCreatureDiesIntoItsRagdollInItsLivePoseAndTheRagdollIsGoneTenSecondsLater) {
   start(k_zoo);
-  step(10);
+  step(40);
+  hv::World& world = host.world();
+  float posed = 0.0f;  // how far a live pose carried a body from where its template holds it
   for (const Creature& c : k_creatures) {
     SCOPED_TRACE(c.name);
-    // The live parts' poses just before death, by name.
-    const std::string live = c.name;
-    std::vector<std::pair<std::string, hv::Vec3>> parts;
-    for (const char* bone : {"Body", "Head", "Tail", "Abdomen", "Coil", "Neck", "ClawL", "Tail0"}) {
-      Json p = inspect(live + "/" + bone);
-      if (ok(p)) parts.emplace_back(bone, position(p));
+    // Each body in its bone's frame as authored: a copy of the template in its rest pose.
+    const hv::GameObject* ragdoll_template = world.find_template(c.ragdoll);
+    ASSERT_NE(ragdoll_template, nullptr);
+    hv::GameObject* rest = world.instantiate(*ragdoll_template);
+    ASSERT_NE(rest, nullptr);
+    hv::SkinnedMeshRenderer* rest_skin = rest->get_component_in_children<hv::SkinnedMeshRenderer>();
+    ASSERT_NE(rest_skin, nullptr);
+    ASSERT_TRUE(rest_skin->build_skeleton());
+    ASSERT_GE(rest_skin->follow.size(), 2u) << "a ragdoll of several bodies";
+    std::vector<hv::Mat4> authored, in_root;
+    std::vector<std::string> bones;
+    for (const hv::SkinBoneFollow& b : rest_skin->follow) {
+      bones.push_back(b.bone);
+      ASSERT_NE(rest_skin->joint(b.bone), nullptr) << b.bone;
+      ASSERT_NE(b.object.get(), nullptr) << b.bone;
+      const hv::Mat4 body = b.object->transform().local_to_world();
+      authored.push_back(rest_skin->joint(b.bone)->transform().world_to_local() * body);
+      in_root.push_back(rest->transform().world_to_local() * body);
     }
-    ASSERT_GE(parts.size(), 2u) << "a creature is made of named parts";
+    world.destroy(*rest);
+    step(1);
 
-    ASSERT_TRUE(ok(ask({{"op", "call"}, {"path", live}, {"component", "DamageManager"}, {"method", "Dead"}, {"arg", 0}})));
-    EXPECT_FALSE(inspect(live)["active_self"].get<bool>());
+    const hv::SkinnedMeshRenderer* live = skin_of(world, c.name);
+    ASSERT_NE(live, nullptr);
+    std::vector<hv::Mat4> live_bones;
+    for (const std::string& bone : bones) {
+      ASSERT_NE(live->joint(bone), nullptr) << bone;
+      live_bones.push_back(live->joint(bone)->transform().local_to_world());
+    }
+
+    ASSERT_TRUE(ok(ask({{"op", "call"}, {"path", c.name}, {"component", "DamageManager"}, {"method", "Dead"}, {"arg", 0}})));
+    EXPECT_FALSE(inspect(c.name)["active_self"].get<bool>());
     const std::vector<std::string> ragdolls = found("name", c.ragdoll);
     ASSERT_EQ(ragdolls.size(), 1u);
-    for (const auto& [bone, at] : parts) {
-      Json b = inspect(ragdolls[0] + "/" + bone);
-      ASSERT_TRUE(ok(b)) << bone << " has no namesake in the ragdoll";
-      const hv::Vec3 got = position(b);
-      EXPECT_NEAR(got.x, at.x, 1e-4f) << bone;
-      EXPECT_NEAR(got.y, at.y, 1e-4f) << bone;
-      EXPECT_NEAR(got.z, at.z, 1e-4f) << bone;
+    hv::GameObject* dead = world.resolve_path(ragdolls[0]);
+    ASSERT_NE(dead, nullptr);
+    const hv::SkinnedMeshRenderer* skin = skin_of(world, ragdolls[0]);
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(skin->follow.size(), bones.size());
+    for (std::size_t k = 0; k < skin->follow.size(); ++k) {
+      const hv::SkinBoneFollow& b = skin->follow[k];
+      SCOPED_TRACE(b.bone);
+      ASSERT_NE(b.object.get(), nullptr);
+      // The body is where the live bone carries it: the bone's live pose times the authored offset.
+      const hv::Mat4 body = b.object->transform().local_to_world();
+      const hv::Mat4 want = live_bones[k] * authored[k];
+      EXPECT_LT(glm::length(hv::Vec3(body[3] - want[3])), 1e-3f);
+      for (int axis = 0; axis < 3; ++axis) EXPECT_LT(glm::length(hv::Vec3(body[axis] - want[axis])), 1e-3f) << axis;
+      posed = std::max(posed, glm::length(hv::Vec3((dead->transform().world_to_local() * body)[3] - in_root[k][3])));
     }
   }
+  EXPECT_GT(posed, 0.01f) << "no creature died out of its rest pose, so nothing showed the bodies taking it";
   // The bones are held together by their joints: after a second of falling no bone has left its body.
   step(60);
   for (const Creature& c : k_creatures) {
