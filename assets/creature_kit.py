@@ -11,6 +11,7 @@
 # - each part belongs to one bone (weight 1), so a clip's pose can be skinned here exactly;
 # - every clip frame is solved against the ground: the "root" bone is raised so the lowest point
 #   of the posed body sits at the clip's lift (0 keeps the feet planted, more leaves the ground);
+# - a leg is two bones, hip to knee and knee to foot, and steps by bending, never by scaling;
 # - colours are stored per vertex, clips are keyed from frame 0 at 30 frames a second, and no
 #   bone that scales has children.
 
@@ -161,8 +162,9 @@ class Pose:
         return self
 
     def turn(self, bone, deg):
+        """`deg` is game Euler degrees or a 3x3 rotation (a bend about a leg's own axis)."""
         old = self.rot.get(bone, Matrix.Identity(3))
-        self.rot[bone] = old @ euler(deg)
+        self.rot[bone] = old @ (deg if isinstance(deg, Matrix) else euler(deg))
         return self
 
     def grow(self, bone, s):
@@ -371,28 +373,97 @@ def pulse(t, start, peak, end):
 # ---- Walkers: legs, gaits and the clips most creatures share ----
 
 class Leg:
-    """A leg bone. "pitch" legs hang down and swing fore and aft (mammals, birds); "sweep" legs
-    reach out sideways and sweep round the hip (insects, spiders). `phase` in cycles."""
+    """A leg of two bones: `bone` from the hip to the knee and `low` (its child) from the knee to the
+    foot. "pitch" legs hang down and step fore and aft, the knee bending in the plane they swing in:
+    `bend` 1 puts the knee forward and folds the foot back (a fore leg), -1 puts it back and folds
+    the foot forward (a hind leg's hock, a bird's ankle). "sweep" legs reach out sideways with the
+    knee up and sweep round the hip (insects, spiders). `phase` in cycles."""
 
-    def __init__(self, bone, side, phase, kind="pitch"):
+    def __init__(self, bone, side, phase, kind="pitch", bend=1.0):
         self.bone = bone
+        self.low = bone + "_low"
         self.side = side
         self.phase = phase
         self.kind = kind
+        self.bend = bend
+
+    def build(self, rig, body, parent, hip, knee, foot, width, color, low_width=None, low_color=None, detail=0):
+        """Adds both bones and a capsule on each. Both capsules round over the knee, the lower no
+        wider than the upper, so the bent knee shows no crack; the foot's own parts go on `low`."""
+        rig.add(self.bone, parent, hip)
+        rig.add(self.low, self.bone, knee)
+        body.limb(hip, knee, width, self.bone, color, detail)
+        body.limb(knee, foot, low_width or width, self.low, low_color or color, detail)
+        self.hip, self.knee, self.foot = Vector(hip), Vector(knee), Vector(foot)
+        # The plane the leg bends in, and the side of the hip-to-foot line its knee keeps to.
+        if self.kind == "pitch":
+            self.axis = Vector((1.0, 0.0, 0.0))
+            self.pole = Vector((0.0, 0.0, self.bend))
+        else:
+            self.axis = (self.knee - self.hip).cross(self.foot - self.knee).normalized()
+            self.pole = Vector((0.0, 1.0, 0.0))
+        return self
+
+    @property
+    def height(self):
+        return self.hip.y - self.foot.y
+
+    def _flat(self, w):
+        """`w` in the bend plane: along the rest hip-to-foot line, and across it."""
+        u = self.foot - self.hip
+        u = (u - self.axis * u.dot(self.axis)).normalized()
+        v = self.axis.cross(u)
+        return Vector((w.dot(u), w.dot(v)))
+
+    def reach_of(self):
+        return (self._flat(self.knee - self.hip).length + self._flat(self.foot - self.knee).length) * 0.999
+
+    def crouch_for(self, stride):
+        """How far the hip must drop for the foot to reach `stride` ahead of and behind its rest place."""
+        f = self.foot - self.hip
+        far = max(abs(f.z + stride), abs(f.z - stride))
+        return max(0.0, -f.y - math.sqrt(max(0.0, self.reach_of() ** 2 - far * far)))
+
+    def reach(self, p, target):
+        """Bends the hip and the knee (about the leg's axis) so the foot reaches `target`, a point in
+        the rest frame of the leg's parent; past its reach the leg points at it straight."""
+        a = self._flat(self.knee - self.hip)
+        b = self._flat(self.foot - self.knee)
+        l1, l2 = a.length, b.length
+        t = self._flat(target - self.hip)
+        dist = min(max(t.length, abs(l1 - l2) + 1e-6), (l1 + l2) * (1.0 - 1e-6))
+        cos_hip = (l1 * l1 + dist * dist - l2 * l2) / (2.0 * l1 * dist)
+        alpha = math.acos(min(1.0, max(-1.0, cos_hip)))
+        pole = self._flat(self.pole)
+        if t.x * pole.y - t.y * pole.x < 0.0:
+            alpha = -alpha
+        along = math.atan2(t.y, t.x)
+        knee = Vector((math.cos(along + alpha), math.sin(along + alpha))) * l1
+        foot = Vector((math.cos(along), math.sin(along))) * dist
+        low = foot - knee
+        upper = along + alpha - math.atan2(a.y, a.x)
+        lower = math.atan2(low.y, low.x) - math.atan2(b.y, b.x) - upper
+        p.turn(self.bone, Matrix.Rotation(upper, 3, self.axis))
+        p.turn(self.low, Matrix.Rotation(lower, 3, self.axis))
 
 
 def step_legs(p, legs, t, seconds, swing, lift=0.12):
-    """One gait cycle every `seconds`: each leg swings by `swing` degrees and shortens by `lift`
-    (a fraction of its length) while it travels forward, so the feet on the ground carry the body."""
+    """One gait cycle every `seconds`. A planted foot travels back (a pitch leg) or round the hip
+    (a sweep leg, `swing` degrees) and carries the body; in its swing it comes forward raised by
+    `lift` of its hip's height, by the knee bending. No bone scales: the legs keep their length."""
+    pitch = [leg for leg in legs if leg.kind == "pitch"]
+    # One stride and one crouch for all, so the planted feet travel together on the ground; the
+    # crouch lets every leg reach the ends of the stride, where the one that needs it most is straight.
+    stride = 0.75 * min((leg.height for leg in pitch), default=0.0) * math.sin(math.radians(swing))
+    crouch = max((leg.crouch_for(stride) for leg in pitch), default=0.0)
     for leg in legs:
         phi = cycle(t, seconds, leg.phase)
-        a = swing * math.sin(phi)
+        up = lift * leg.height * max(0.0, -math.cos(phi))
         if leg.kind == "pitch":
-            p.turn(leg.bone, (a, 0.0, 0.0))
+            leg.reach(p, leg.foot + Vector((0.0, crouch + up, -stride * math.sin(phi))))
         else:
-            p.turn(leg.bone, (0.0, leg.side * a, 0.0))
-        k = 1.0 - lift * max(0.0, -math.cos(phi))
-        p.grow(leg.bone, (k, k, k))
+            p.turn(leg.bone, (0.0, leg.side * swing * math.sin(phi), 0.0))
+            leg.reach(p, leg.foot + Vector((0.0, up, 0.0)))
 
 
 class Walker:
@@ -476,10 +547,13 @@ class Walker:
                 for leg in self.legs:
                     if leg.kind == "sweep":
                         p.turn(leg.bone, (0.0, 0.0, 40.0 * leg.side * curl))
+                        p.turn(leg.low, (0.0, 0.0, -45.0 * leg.side * curl))
             else:
                 p.turn(self.body, (0.0, 0.0, 85.0 * fall))
                 for leg in self.legs:
                     p.turn(leg.bone, (20.0 * fall * (1 if leg.phase else -1), 0.0, 0.0))
+                    # The knees give way as it falls: fore feet fold back, hind feet forward.
+                    p.turn(leg.low, (30.0 * leg.bend * fall, 0.0, 0.0))
             p.turn(self.head, (-15.0 * fall, 0.0, 0.0))
             return p
         return Clip("die", seconds, pose)

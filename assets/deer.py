@@ -20,13 +20,19 @@ def build_deer(antlers, size=1.0):
     rig.add("neck", "body", at(0.0, 1.12, 0.45))
     rig.add("head", "neck", at(0.0, 1.52, 0.64))
     rig.add("tail", "body", at(0.0, 1.1, -0.55))
-    legs = []
-    for name, x, z, phase in (("fore_l", -0.13, 0.38, 0.0), ("fore_r", 0.13, 0.38, 0.5),
-                              ("hind_l", -0.13, -0.38, 0.5), ("hind_r", 0.13, -0.38, 0.0)):
-        rig.add(name, "body", at(x, 0.92, z))
-        legs.append(kit.Leg(name, 1.0 if x > 0 else -1.0, phase))
 
     b = kit.Body()
+    legs = []
+    # The fore knee sits straight under the shoulder, the hind hock behind the hip, as a deer's do.
+    for name, x, z, phase, knee_z, foot_z in (("fore_l", -0.13, 0.38, 0.0, 0.39, 0.38),
+                                              ("fore_r", 0.13, 0.38, 0.5, 0.39, 0.38),
+                                              ("hind_l", -0.13, -0.38, 0.5, -0.47, -0.4),
+                                              ("hind_r", 0.13, -0.38, 0.0, -0.47, -0.4)):
+        leg = kit.Leg(name, 1.0 if x > 0 else -1.0, phase, bend=1.0 if z > 0 else -1.0)
+        leg.build(rig, b, "body", at(x, 0.92, z), at(x, 0.42, knee_z), at(x, 0.09, foot_z), 0.12 * size, COAT,
+                  0.08 * size)
+        b.sphere(at(x, 0.04, foot_z + 0.01), at(0.1, 0.08, 0.12), leg.low, DARK, detail=0)
+        legs.append(leg)
     b.sphere(at(0.0, 1.0, 0.0), at(0.42, 0.46, 1.15), "body", COAT, detail=2)
     b.sphere(at(0.0, 0.93, 0.05), at(0.34, 0.30, 0.9), "body", CREAM)
     b.sphere(at(0.0, 1.1, -0.58), at(0.12, 0.16, 0.08), "tail", CREAM, detail=0)
@@ -42,10 +48,6 @@ def build_deer(antlers, size=1.0):
             b.limb(at(0.2 * side, 2.0, 0.6), at(0.3 * side, 2.22, 0.5), 0.04 * size, "head", ANTLER)
             b.limb(at(0.14 * side, 1.9, 0.63), at(0.12 * side, 2.12, 0.76), 0.04 * size, "head", ANTLER)
             b.limb(at(0.22 * side, 2.04, 0.58), at(0.3 * side, 2.14, 0.72), 0.035 * size, "head", ANTLER)
-    for leg in legs:
-        x, y, z = rig.head[leg.bone]
-        b.limb((x, y, z), (x, 0.09 * size, z), 0.1 * size, leg.bone, COAT)
-        b.sphere((x, 0.04 * size, z + 0.01 * size), at(0.1, 0.08, 0.12), leg.bone, DARK, detail=0)
     walker = kit.Walker(legs, tail=("tail",), swing=24.0, lunge=0.3, neck="neck")
     clips = [walker.idle(2.0), walker.walk("walk", 1.0, 1), walker.walk("run", 0.6, 1, 1.6), walker.eat(1.6),
              walker.die(1.5)]

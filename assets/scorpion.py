@@ -14,15 +14,16 @@ rig.add("head", "body", (0.0, 0.2, 0.3))
 rig.add("tail_1", "body", (0.0, 0.24, -0.34))
 rig.add("tail_2", "tail_1", (0.0, 0.42, -0.5))
 rig.add("tail_3", "tail_2", (0.0, 0.62, -0.44))
+
+b = kit.Body()
 legs = []
 feet = (0.32, 0.02, -0.3)
 for i, z in enumerate((0.15, 0.0, -0.15)):
     for side, tag in ((-1.0, "l"), (1.0, "r")):
-        name = "leg_%d%s" % (i + 1, tag)
-        rig.add(name, "body", (0.16 * side, 0.16, z))
-        legs.append((kit.Leg(name, side, 0.0 if (i % 2 == 0) == (side < 0) else 0.5, "sweep"), z, feet[i]))
-
-b = kit.Body()
+        leg = kit.Leg("leg_%d%s" % (i + 1, tag), side, 0.0 if (i % 2 == 0) == (side < 0) else 0.5, "sweep")
+        knee = (0.34 * side, 0.24, z + (feet[i] - z) * 0.5)
+        leg.build(rig, b, "body", (0.16 * side, 0.16, z), knee, (0.46 * side, 0.02, feet[i]), 0.045, SHELL, 0.035, DARK)
+        legs.append(leg)
 b.sphere((0.0, 0.2, 0.0), (0.5, 0.2, 0.72), "body", SHELL, detail=2)
 b.sphere((0.0, 0.22, 0.3), (0.3, 0.14, 0.22), "head", SHELL)
 b.sphere((0.0, 0.3, -0.42), (0.2, 0.2, 0.24), "tail_1", SHELL, detail=0)
@@ -33,13 +34,8 @@ for side in (-1.0, 1.0):
     b.sphere((0.06 * side, 0.29, 0.36), (0.04, 0.04, 0.04), "head", DARK, detail=0)
     b.limb((0.12 * side, 0.2, 0.36), (0.26 * side, 0.2, 0.5), 0.06, "head", SHELL)
     b.sphere((0.3 * side, 0.2, 0.6), (0.2, 0.12, 0.3), "head", SHELL, detail=0)
-for leg, z, foot in legs:
-    s = leg.side
-    knee = (0.34 * s, 0.24, z + (foot - z) * 0.5)
-    b.limb((0.16 * s, 0.16, z), knee, 0.045, leg.bone, SHELL)
-    b.limb(knee, (0.46 * s, 0.02, foot), 0.035, leg.bone, DARK)
 
-walker = kit.Walker([leg for leg, _, _ in legs], tail=("tail_1", "tail_2", "tail_3"), swing=20.0, lunge=0.2,
+walker = kit.Walker(legs, tail=("tail_1", "tail_2", "tail_3"), swing=20.0, lunge=0.2,
                     attack="sting", die="flip")
 clips = [walker.idle(2.0), walker.walk("walk", 0.6, 1), walker.attack(0.8), walker.die(1.5)]
 

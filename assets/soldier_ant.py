@@ -18,17 +18,19 @@ def build_ant(size, head_size, jaws):
     rig.add("body", "root", at(0.0, 0.5, 0.2))
     rig.add("head", "body", at(0.0, 0.55, 0.55))
     rig.add("abdomen", "body", at(0.0, 0.55, -0.05))
+
+    b = kit.Body()
     legs = []
     feet = (0.75, 0.2, -0.45)
     for i, z in enumerate((0.38, 0.25, 0.12)):
         for side, tag in ((-1.0, "l"), (1.0, "r")):
-            name = "leg_%d%s" % (i + 1, tag)
-            rig.add(name, "body", at(0.12 * side, 0.48, z))
             # Tripod: front and back of one side step with the middle of the other.
             phase = 0.0 if (i % 2 == 0) == (side < 0) else 0.5
-            legs.append((kit.Leg(name, side, phase, "sweep"), z, feet[i]))
-
-    b = kit.Body()
+            leg = kit.Leg("leg_%d%s" % (i + 1, tag), side, phase, "sweep")
+            knee = at(0.55 * side, 0.8, z + (feet[i] - z) * 0.4)
+            leg.build(rig, b, "body", at(0.12 * side, 0.48, z), knee, at(0.85 * side, 0.03, feet[i]), 0.07 * size, SHELL,
+                      0.05 * size, DARK)
+            legs.append(leg)
     h = head_size
     b.sphere(at(0.0, 0.58, 0.72), at(0.42 * h, 0.38 * h, 0.42 * h), "head", SHELL, detail=2)
     b.sphere(at(0.0, 0.5, 0.25), at(0.3, 0.28, 0.55), "body", SHELL)
@@ -40,12 +42,7 @@ def build_ant(size, head_size, jaws):
         b.limb(at(0.25 * side, 1.05, 1.0), at(0.3 * side, 0.95, 1.25), 0.03 * size, "head", DARK)
         if jaws:
             b.limb(at(0.12 * side, 0.48, 0.9), at(0.03 * side, 0.45, 1.12), 0.06 * size, "head", DARK)
-    for leg, z, foot in legs:
-        s = leg.side
-        knee = at(0.55 * s, 0.8, z + (foot - z) * 0.4)
-        b.limb(at(0.12 * s, 0.48, z), knee, 0.07 * size, leg.bone, SHELL)
-        b.limb(knee, at(0.85 * s, 0.03, foot), 0.05 * size, leg.bone, DARK)
-    walker = kit.Walker([leg for leg, _, _ in legs], tail=("abdomen",), swing=22.0, lunge=0.35 * size, die="flip")
+    walker = kit.Walker(legs, tail=("abdomen",), swing=22.0, lunge=0.35 * size, die="flip")
     return b, rig, walker
 
 

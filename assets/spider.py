@@ -13,15 +13,16 @@ rig = kit.Rig()
 rig.add("body", "root", (0.0, 0.45, 0.15))
 rig.add("head", "body", (0.0, 0.45, 0.38))
 rig.add("abdomen", "body", (0.0, 0.5, -0.05))
+
+b = kit.Body()
 legs = []
 feet = (0.8, 0.32, -0.12, -0.58)
 for i, z in enumerate((0.32, 0.22, 0.12, 0.02)):
     for side, tag in ((-1.0, "l"), (1.0, "r")):
-        name = "leg_%d%s" % (i + 1, tag)
-        rig.add(name, "body", (0.15 * side, 0.45, z))
-        legs.append((kit.Leg(name, side, 0.0 if (i % 2 == 0) == (side < 0) else 0.5, "sweep"), z, feet[i]))
-
-b = kit.Body()
+        leg = kit.Leg("leg_%d%s" % (i + 1, tag), side, 0.0 if (i % 2 == 0) == (side < 0) else 0.5, "sweep")
+        knee = (0.6 * side, 0.95, z + (feet[i] - z) * 0.45)
+        leg.build(rig, b, "body", (0.15 * side, 0.45, z), knee, (0.95 * side, 0.03, feet[i]), 0.07, LEG, 0.05)
+        legs.append(leg)
 b.sphere((0.0, 0.45, 0.2), (0.44, 0.34, 0.46), "body", BODY, detail=2)
 b.sphere((0.0, 0.46, 0.45), (0.2, 0.18, 0.14), "head", BODY)
 b.sphere((0.0, 0.58, -0.35), (0.72, 0.62, 0.82), "abdomen", BODY, detail=2)
@@ -29,13 +30,8 @@ for side in (-1.0, 1.0):
     for k, (x, y) in enumerate(((0.05, 0.52), (0.1, 0.5), (0.03, 0.47))):
         b.sphere((x * side, y, 0.51 - 0.01 * k), (0.05, 0.05, 0.04), "head", EYE, detail=0)
     b.limb((0.05 * side, 0.42, 0.5), (0.04 * side, 0.32, 0.58), 0.05, "head", LEG)
-for leg, z, foot in legs:
-    s = leg.side
-    knee = (0.6 * s, 0.95, z + (foot - z) * 0.45)
-    b.limb((0.15 * s, 0.45, z), knee, 0.07, leg.bone, LEG)
-    b.limb(knee, (0.95 * s, 0.03, foot), 0.05, leg.bone, LEG)
 
-walker = kit.Walker([leg for leg, _, _ in legs], tail=("abdomen",), swing=18.0, lunge=0.2, attack="rear", die="flip")
+walker = kit.Walker(legs, tail=("abdomen",), swing=18.0, lunge=0.2, attack="rear", die="flip")
 clips = [walker.idle(2.0), walker.walk("walk", 0.5, 1), walker.attack(0.6), walker.die(1.5)]
 
 if __name__ == "__main__":

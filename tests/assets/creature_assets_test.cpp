@@ -1,7 +1,8 @@
 // The checked-in creature models, read through the engine's loader: what the scenes and the
 // controllers rely on (joints, clip names and lengths), what keeps drawing cheap (the triangle
 // budget), and what catches bad art (unweighted vertices, a foot through the ground, a hop that
-// never leaves it, a bite that does not lunge, a model facing the wrong way or mirrored).
+// never leaves it, a bite that does not lunge, a leg that shrinks instead of bending, a model
+// facing the wrong way or mirrored).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@ struct Creature {
   const char* right_joint;  // on the creature's right: +x
   std::vector<ExpectedHop> hops;
   std::vector<ExpectedLunge> lunges;
+  std::vector<const char*> scaling = {};  // joints a clip may scale (a breathing chest); no others
 };
 
 const std::vector<Creature>& creatures() {
@@ -52,42 +54,42 @@ const std::vector<Creature>& creatures() {
         {"attack", 0.7f}, {"die", 1.5f}, {"down", 1.5f}},
        "head", "tail", "fore_r",
        {{"walk", 0.04f}, {"run", 0.08f}},
-       {{"bite", "head", 0.12f}, {"attack", "head", 0.12f}}},
-      {"assets/kitten.glb", 9, 2000, {{"idle", 2.0f}, {"walk", 0.6f}, {"attack", 0.7f}, {"die", 1.5f}},
+       {{"bite", "head", 0.12f}, {"attack", "head", 0.12f}}, {"chest"}},
+      {"assets/kitten.glb", 13, 2000, {{"idle", 2.0f}, {"walk", 0.6f}, {"attack", 0.7f}, {"die", 1.5f}},
        "head", "tail_2", "fore_r", {}, {{"attack", "head", 0.2f}}},
-      {"assets/fox.glb", 9, 1500,
+      {"assets/fox.glb", 13, 1500,
        {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.5f}, {"eat", 1.2f}, {"attack", 0.7f}, {"die", 1.5f}},
        "head", "tail_2", "fore_r", {}, {{"attack", "head", 0.15f}}},
-      {"assets/deer.glb", 9, 3000, {{"idle", 2.0f}, {"walk", 1.0f}, {"run", 0.6f}, {"eat", 1.6f}, {"die", 1.5f}},
+      {"assets/deer.glb", 13, 3000, {{"idle", 2.0f}, {"walk", 1.0f}, {"run", 0.6f}, {"eat", 1.6f}, {"die", 1.5f}},
        "head", "tail", "fore_r", {}, {}},
-      {"assets/doe.glb", 9, 2500, {{"idle", 2.0f}, {"walk", 1.0f}, {"run", 0.6f}, {"eat", 1.6f}, {"die", 1.5f}},
+      {"assets/doe.glb", 13, 2500, {{"idle", 2.0f}, {"walk", 1.0f}, {"run", 0.6f}, {"eat", 1.6f}, {"die", 1.5f}},
        "head", "tail", "fore_r", {}, {}},
-      {"assets/duck.glb", 6, 1500, {{"idle", 2.0f}, {"walk", 0.6f}, {"eat", 1.2f}}, "head", "tail", "leg_r", {}, {}},
-      {"assets/turtle.glb", 8, 2500, {{"idle", 2.0f}, {"walk", 1.4f}, {"attack", 1.2f}, {"die", 1.5f}},
+      {"assets/duck.glb", 8, 1500, {{"idle", 2.0f}, {"walk", 0.6f}, {"eat", 1.2f}}, "head", "tail", "leg_r", {}, {}},
+      {"assets/turtle.glb", 12, 2500, {{"idle", 2.0f}, {"walk", 1.4f}, {"attack", 1.2f}, {"die", 1.5f}},
        "head", "tail", "fore_r", {}, {{"attack", "head", 0.2f}}},
-      {"assets/ant.glb", 10, 3000,
+      {"assets/ant.glb", 16, 3000,
        {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.5f}, {"attack", 0.7f}, {"eat", 1.2f}, {"hit", 0.5f},
         {"turn_left", 0.6f}, {"turn_right", 0.6f}, {"launch", 0.9f}, {"die", 1.5f}},
        "head", "abdomen", "leg_1r", {}, {{"attack", "head", 0.15f}}},
-      {"assets/soldier_ant.glb", 10, 3500, {{"idle", 2.0f}, {"walk", 0.7f}, {"attack", 0.8f}, {"die", 1.5f}},
+      {"assets/soldier_ant.glb", 16, 3500, {{"idle", 2.0f}, {"walk", 0.7f}, {"attack", 0.8f}, {"die", 1.5f}},
        "head", "abdomen", "leg_1r", {}, {{"attack", "head", 0.25f}}},
-      {"assets/spider.glb", 12, 3500, {{"idle", 2.0f}, {"walk", 0.5f}, {"attack", 0.6f}, {"die", 1.5f}},
+      {"assets/spider.glb", 20, 3500, {{"idle", 2.0f}, {"walk", 0.5f}, {"attack", 0.6f}, {"die", 1.5f}},
        "head", "abdomen", "leg_1r", {}, {{"attack", "head", 0.1f}}},
       {"assets/king_rabbit.glb", 13, 2800,
        {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.6f}, {"jump", 0.6f}, {"crouch", 1.0f}, {"eat", 1.2f}, {"bite", 0.7f},
         {"attack", 0.7f}, {"die", 1.5f}, {"down", 1.5f}},
-       "head", "tail", "fore_r", {{"walk", 0.04f}, {"run", 0.08f}}, {{"bite", "head", 0.12f}}},
+       "head", "tail", "fore_r", {{"walk", 0.04f}, {"run", 0.08f}}, {{"bite", "head", 0.12f}}, {"chest"}},
       {"assets/queen_rabbit.glb", 13, 2800,
        {{"idle", 2.0f}, {"walk", 0.8f}, {"run", 0.6f}, {"jump", 0.6f}, {"crouch", 1.0f}, {"eat", 1.2f}, {"bite", 0.7f},
         {"attack", 0.7f}, {"die", 1.5f}, {"down", 1.5f}},
-       "head", "tail", "fore_r", {{"walk", 0.04f}, {"run", 0.08f}}, {{"bite", "head", 0.12f}}},
+       "head", "tail", "fore_r", {{"walk", 0.04f}, {"run", 0.08f}}, {{"bite", "head", 0.12f}}, {"chest"}},
       {"assets/snake.glb", 6, 2500, {{"idle", 2.0f}, {"attack", 0.9f}, {"die", 1.5f}}, "head", "tail", "tail", {},
        {{"attack", "head", 0.15f}}},
-      {"assets/scorpion.glb", 12, 3000, {{"idle", 2.0f}, {"walk", 0.6f}, {"attack", 0.8f}, {"die", 1.5f}},
+      {"assets/scorpion.glb", 18, 3000, {{"idle", 2.0f}, {"walk", 0.6f}, {"attack", 0.8f}, {"die", 1.5f}},
        "head", "tail_1", "leg_1r", {}, {{"attack", "tail_3", 0.1f}}},
-      {"assets/rat.glb", 9, 2500, {{"idle", 2.0f}, {"walk", 0.8f}, {"attack", 0.9f}, {"die", 1.5f}},
+      {"assets/rat.glb", 13, 2500, {{"idle", 2.0f}, {"walk", 0.8f}, {"attack", 0.9f}, {"die", 1.5f}},
        "head", "tail_2", "fore_r", {}, {{"attack", "head", 0.25f}}},
-      {"assets/beetle.glb", 9, 1500, {{"idle", 2.0f}, {"walk", 0.4f}, {"die", 1.5f}}, "head", "body", "leg_1r", {}, {}},
+      {"assets/beetle.glb", 15, 1500, {{"idle", 2.0f}, {"walk", 0.4f}, {"die", 1.5f}}, "head", "body", "leg_1r", {}, {}},
   };
   return table;
 }
@@ -225,6 +227,54 @@ TEST(CreatureAssets, HopsLeaveTheGroundAndBitesLunge) {
         reach = std::max(reach, joint_world(m, pose, lunge.joint).z - start);
       }
       EXPECT_GE(reach, lunge.distance) << lunge.clip;
+    }
+  }
+}
+
+// Legs bend at the knee and keep their length: no joint scales in any frame (but the ones a
+// creature breathes with), and in the walk each lower leg (a joint named "*_low") plants its foot on
+// the ground and, in its swing, lifts it clear by a twentieth of its hip's height.
+TEST(CreatureAssets, LegsBendWithoutScalingAndWalkingFeetPlantAndLift) {
+  for (const Creature& c : creatures()) {
+    SCOPED_TRACE(name_of(c));
+    const hv::SkinnedModel m = load(c);
+    std::vector<hv::JointPose> pose(m.joints.size());
+    for (const hv::SkinClip& clip : m.clips)
+      for (float t : frames(clip)) {
+        hv::sample_clip(m, clip, t, pose);
+        for (std::size_t j = 0; j < pose.size(); ++j) {
+          const bool may = std::any_of(c.scaling.begin(), c.scaling.end(), [&](const char* n) { return m.joints[j].name == n; });
+          if (!may) {
+            EXPECT_LT(glm::length(pose[j].scale - hv::Vec3(1.0f)), 1e-4f)
+                << m.joints[j].name << " scales in " << clip.name << " at " << t << " s";
+          }
+        }
+      }
+    const hv::SkinClip* walk = m.clip("walk");
+    if (walk == nullptr) continue;
+    std::vector<std::size_t> lows;
+    for (std::size_t j = 0; j < m.joints.size(); ++j)
+      if (m.joints[j].name.ends_with("_low")) lows.push_back(j);
+    std::vector<float> low(m.joints.size(), std::numeric_limits<float>::infinity());
+    std::vector<float> high(m.joints.size(), -std::numeric_limits<float>::infinity());
+    for (float t : frames(*walk)) {
+      const std::vector<hv::Vec3> at = posed(m, *walk, t);
+      std::vector<float> foot(m.joints.size(), std::numeric_limits<float>::infinity());
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        const std::size_t j = m.mesh.joints[i][0];
+        if (m.mesh.weights[i].x > 0.5f) foot[j] = std::min(foot[j], at[i].y);
+      }
+      for (std::size_t j : lows) {
+        low[j] = std::min(low[j], foot[j]);
+        high[j] = std::max(high[j], foot[j]);
+      }
+    }
+    hv::rest_pose(m, pose);
+    for (std::size_t j : lows) {
+      SCOPED_TRACE(m.joints[j].name);
+      const float hip = joint_world(m, pose, m.joints[static_cast<std::size_t>(m.joints[j].parent)].name.c_str()).y;
+      EXPECT_LE(low[j], k_ground_tolerance) << "the foot never plants";
+      EXPECT_GE(high[j], 0.05f * hip) << "the foot never lifts";
     }
   }
 }
