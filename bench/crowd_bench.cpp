@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -170,8 +171,25 @@ BENCHMARK(BM_ScanningCrowdFrame)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit
 // A chasing crowd changes as it walks in, so each iteration times the same frames 30..330 of a fresh crowd.
 constexpr int k_window = 300;
 
+// The mean distance from each ant to its nearest neighbour, centre to centre: how tightly a
+// chasing crowd packs round the rabbit, which sets how many neighbours a scanner ray crosses.
+double mean_gap(const hv::World& world) {
+  std::vector<hv::GameObject*> ants;
+  world.find_all_with_tag("enemy", ants);
+  if (ants.size() < 2) return 0.0;
+  double sum = 0.0;
+  for (const hv::GameObject* a : ants) {
+    float nearest = std::numeric_limits<float>::max();
+    for (const hv::GameObject* b : ants)
+      if (a != b) nearest = std::min(nearest, glm::distance(a->transform().position(), b->transform().position()));
+    sum += nearest;
+  }
+  return sum / static_cast<double>(ants.size());
+}
+
 void BM_ChasingCrowdFrame(benchmark::State& state) {
   const int actors = static_cast<int>(state.range(0));
+  double gap = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     auto crowd = std::make_unique<Crowd>(actors, Workload::chasing);
@@ -182,6 +200,7 @@ void BM_ChasingCrowdFrame(benchmark::State& state) {
     state.ResumeTiming();
     crowd->host->world().step_frames(k_window);
     state.PauseTiming();
+    gap += mean_gap(crowd->host->world());
     crowd.reset();
     state.ResumeTiming();
   }
@@ -189,6 +208,7 @@ void BM_ChasingCrowdFrame(benchmark::State& state) {
       benchmark::Counter(k_window, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["per_actor"] = benchmark::Counter(static_cast<double>(actors) * k_window,
                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["gap"] = gap / static_cast<double>(state.iterations());
 }
 // 1,000 ants at this spacing fill the chase range's disk; 3,000 would not fit in it.
 BENCHMARK(BM_ChasingCrowdFrame)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,11 @@
 //   further away, or when given a new destination.
 // - Only an agent on its way steers round the others (obstacle_avoidance). A stopped one, one
 //   without a path and one that has arrived stand still; agents walking into them push them aside.
+// - Agents on their way never stand inside each other: after the crowd moves them, every pair of
+//   them closer than their two radii is parted by the overlap, at most a quarter radius per agent
+//   and frame, along the mesh. So a crowd pressing on one spot packs shoulder to shoulder, and
+//   walkers made on one spot step apart over a few frames. Standing agents are not parted this way,
+//   as code may be holding them where they are.
 
 #include <cstdint>
 

@@ -35,6 +35,10 @@ constexpr float k_arrival_tolerance = 0.05f;
 constexpr float k_rearm_distance = 0.5f;
 // A new destination this close to the old one slides the end of the path instead of planning anew.
 constexpr float k_slide_distance = 1.0f;
+// Rounds of keep_apart a frame: each parts every overlapping pair by half its overlap.
+constexpr int k_spacing_passes = 3;
+// The most keep_apart moves an agent in one frame, in radii.
+constexpr float k_spacing_step = 0.25f;
 constexpr int k_avoidance_quality = 1;  // medium; see configure_avoidance
 constexpr unsigned char k_walk_flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
 
@@ -71,7 +75,7 @@ dtCrowdAgentParams params_of(const NavMeshAgent& a, bool steering) {
   // Only an agent on its way steers round others: a stopped one only brakes, and one with nowhere to
   // go (no path, or arrived) stands; both are pushed aside by the others, and the crowd spends no
   // avoidance search on them. Separation stays off: it pushes agents apart from six radii away and
-  // would hold them short of their destinations.
+  // would hold them short of their destinations. The flag also marks the agents keep_apart parts.
   if (steers) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   p.obstacleAvoidanceType = k_avoidance_quality;
   p.queryFilterType = 0;
@@ -155,6 +159,12 @@ struct NavSystem::Impl {
     return ref;
   }
   const dtCrowdAgent& agent(int slot) const { return *crowd->getAgent(slot); }
+  // keep_apart's per-slot pushes and its grid of agents (heads of chains through `next`).
+  struct Spacing {
+    std::vector<Vec3> pos, push;
+    std::vector<int> next;
+    std::vector<int> head;
+  } spacing;
   AgentPath& path_of(int slot) { return *paths[static_cast<std::size_t>(slot)]; }
   const AgentPath& path_of(int slot) const { return *paths[static_cast<std::size_t>(slot)]; }
 };
@@ -786,6 +796,97 @@ void NavSystem::after_update(NavMeshAgent& a, float dt) {
   remember_pose(a);
 }
 
+// The crowd's own collision pass sees at most 32 agents round each one (the first its grid returns,
+// not the nearest) and averages its pushes, so a crowd pressing on one spot packs until agents stand
+// inside each other. This pass takes every overlapping pair from a grid of its own and moves both
+// apart by half the overlap, along the mesh surface.
+void NavSystem::keep_apart() {
+  Impl& im = *m_impl;
+  dtCrowd& crowd = *im.crowd;
+  const int n = crowd.getAgentCount();
+  Impl::Spacing& sp = im.spacing;
+  if (static_cast<int>(sp.pos.size()) < n) {
+    sp.pos.resize(static_cast<std::size_t>(n));
+    sp.push.resize(static_cast<std::size_t>(n));
+    sp.next.resize(static_cast<std::size_t>(n));
+    std::size_t cells = 16;
+    while (cells < 2 * static_cast<std::size_t>(n)) cells *= 2;
+    sp.head.assign(cells, -1);
+  }
+  // Only agents on their way (those that steer round others) are parted; one that stands is left
+  // where it is, to the crowd's own gentler pass, as code may be holding it there.
+  const auto parted = [&crowd](int i) {
+    const dtCrowdAgent& ag = *crowd.getAgent(i);
+    return ag.active && (ag.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) != 0;
+  };
+  float cell = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const dtCrowdAgent& ag = *crowd.getAgent(i);
+    sp.pos[static_cast<std::size_t>(i)] = vec(ag.npos);
+    if (parted(i)) cell = std::max(cell, 2.0f * ag.params.radius);
+  }
+  if (!(cell > 0.0f)) return;
+  const float inv = 1.0f / cell;
+  const std::size_t mask = sp.head.size() - 1;
+  const auto key = [mask](int x, int z) {
+    return static_cast<std::size_t>(static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(z) * 19349663u) & mask;
+  };
+  bool moved = false;
+  for (int pass = 0; pass < k_spacing_passes; ++pass) {
+    std::fill(sp.head.begin(), sp.head.end(), -1);
+    for (int i = 0; i < n; ++i) {
+      if (!parted(i)) continue;
+      const Vec3 p = sp.pos[static_cast<std::size_t>(i)];
+      const std::size_t k = key(static_cast<int>(std::floor(p.x * inv)), static_cast<int>(std::floor(p.z * inv)));
+      sp.next[static_cast<std::size_t>(i)] = sp.head[k];
+      sp.head[k] = i;
+    }
+    bool any = false;
+    std::fill(sp.push.begin(), sp.push.end(), Vec3(0.0f));
+    for (int i = 0; i < n; ++i) {
+      if (!parted(i)) continue;
+      const dtCrowdAgent& ag = *crowd.getAgent(i);
+      const Vec3 p = sp.pos[static_cast<std::size_t>(i)];
+      const int cx = static_cast<int>(std::floor(p.x * inv)), cz = static_cast<int>(std::floor(p.z * inv));
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dz = -1; dz <= 1; ++dz)
+          for (int j = sp.head[key(cx + dx, cz + dz)]; j >= 0; j = sp.next[static_cast<std::size_t>(j)]) {
+            if (j <= i) continue;
+            const dtCrowdAgent& other = *crowd.getAgent(j);
+            const Vec3 q = sp.pos[static_cast<std::size_t>(j)];
+            if (std::fabs(p.y - q.y) >= 0.5f * (ag.params.height + other.params.height)) continue;
+            const float ox = p.x - q.x, oz = p.z - q.z;
+            const float reach = ag.params.radius + other.params.radius;
+            const float d2 = ox * ox + oz * oz;
+            if (d2 >= reach * reach) continue;
+            const float d = std::sqrt(d2);
+            // Exactly on top of each other: parted along one fixed axis, by their order.
+            const Vec3 dir = d > 1e-4f ? Vec3(ox / d, 0.0f, oz / d) : Vec3(1.0f, 0.0f, 0.0f);
+            const Vec3 half = dir * (0.5f * (reach - d));
+            sp.push[static_cast<std::size_t>(i)] += half;
+            sp.push[static_cast<std::size_t>(j)] -= half;
+            any = true;
+          }
+    }
+    if (!any) break;
+    moved = true;
+    for (int i = 0; i < n; ++i) sp.pos[static_cast<std::size_t>(i)] += sp.push[static_cast<std::size_t>(i)];
+  }
+  if (!moved) return;
+  for (int i = 0; i < n; ++i) {
+    if (!parted(i)) continue;
+    dtCrowdAgent& ag = *crowd.getEditableAgent(i);
+    const Vec3 at = vec(ag.npos);
+    Vec3 to = sp.pos[static_cast<std::size_t>(i)];
+    if (to == at) continue;
+    // Agents made on one spot part over a few frames, stepping aside rather than jumping.
+    const float most = k_spacing_step * ag.params.radius;
+    if (const float d = glm::length(to - at); d > most) to = at + (to - at) * (most / d);
+    ag.corridor.movePosition(ptr(to), im.query.get(), &im.filter());
+    dtVcopy(ag.npos, ag.corridor.getPos());
+  }
+}
+
 void NavSystem::on_animate(float dt) {
   if (!m_impl->crowd) {
     for (const Ref<NavMeshAgent>& ref : m_agents) {
@@ -800,7 +901,10 @@ void NavSystem::on_animate(float dt) {
   for (std::size_t i = 0; i < m_agents.size(); ++i)
     if (NavMeshAgent* a = m_agents[i].get()) before_update(*a, dt);
   optimize_topology();
-  if (dt > 0.0f) m_impl->crowd->update(dt, nullptr);
+  if (dt > 0.0f) {
+    m_impl->crowd->update(dt, nullptr);
+    keep_apart();
+  }
   for (std::size_t i = 0; i < m_agents.size(); ++i)
     if (NavMeshAgent* a = m_agents[i].get(); a != nullptr && a->m_slot >= 0) after_update(*a, dt);
 }

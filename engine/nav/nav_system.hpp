@@ -110,6 +110,7 @@ private:
   bool plan(NavMeshAgent& agent, bool allow_shortcut);
   void before_update(NavMeshAgent& agent, float dt);
   void optimize_topology();
+  void keep_apart();
   void after_update(NavMeshAgent& agent, float dt);
   void arrive(NavMeshAgent& agent, float distance);
 

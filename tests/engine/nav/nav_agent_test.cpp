@@ -370,6 +370,33 @@ TEST(NavAgentCrowd, AnAgentWithNowhereToGoStandsWhileAWalkerGoesRoundOrEndsBesid
   EXPECT_LT(apart, 1.3f);
 }
 
+// A crowd pressing on one spot keeps its agents apart: each stands at least about its radius from
+// every other, none inside another, however many push from behind.
+TEST(NavAgentCrowd, ACrowdPressingOnOneSpotKeepsItsAgentsApart) {
+  NavWorld w;
+  const Vec3 spot{0, 0, 10};
+  std::vector<NavMeshAgent*> crowd;
+  for (int x = 0; x < 6; ++x)
+    for (int z = 0; z < 6; ++z)
+      crowd.push_back(&w.agent_at({-11.0f + 1.2f * static_cast<float>(x), 0, 5.0f + 1.2f * static_cast<float>(z)}));
+  w.world.step();
+  for (int frame = 0; frame < 60 * 10; ++frame) {
+    for (NavMeshAgent* a : crowd) a->set_destination(spot);
+    w.world.step();
+  }
+  float closest = 100.0f;
+  for (std::size_t i = 0; i < crowd.size(); ++i) {
+    EXPECT_TRUE(crowd[i]->is_on_navmesh());
+    for (std::size_t j = i + 1; j < crowd.size(); ++j)
+      closest = std::min(closest, flat_distance(crowd[i]->transform().position(), crowd[j]->transform().position()));
+  }
+  EXPECT_GT(closest, 0.8f) << "agents of radius 0.5 pressed into each other";
+  // And they did press in: the nearest stands at the spot.
+  float nearest = 100.0f;
+  for (const NavMeshAgent* a : crowd) nearest = std::min(nearest, flat_distance(a->transform().position(), spot));
+  EXPECT_LT(nearest, 1.0f);
+}
+
 TEST(NavAgentSystem, AgentsWaitForAMeshAndWarnOnceWhenThereIsNone) {
   World world;
   NavSystem nav(world);
