@@ -159,11 +159,22 @@ struct NavSystem::Impl {
     return ref;
   }
   const dtCrowdAgent& agent(int slot) const { return *crowd->getAgent(slot); }
-  // keep_apart's per-slot pushes and its grid of agents (heads of chains through `next`).
+  // keep_apart's agents on their way, their positions and pushes, and its grid of them (heads of
+  // chains through `next`), sized once for the most agents seen.
   struct Spacing {
+    std::vector<dtCrowdAgent*> agents;
     std::vector<Vec3> pos, push;
     std::vector<int> next;
     std::vector<int> head;
+    void reserve(std::size_t n) {
+      agents.reserve(n);
+      pos.resize(std::max(pos.size(), n));
+      push.resize(std::max(push.size(), n));
+      next.resize(std::max(next.size(), n));
+      std::size_t cells = 16;
+      while (cells < 2 * n) cells *= 2;
+      if (head.size() < cells) head.assign(cells, -1);
+    }
   } spacing;
   AgentPath& path_of(int slot) { return *paths[static_cast<std::size_t>(slot)]; }
   const AgentPath& path_of(int slot) const { return *paths[static_cast<std::size_t>(slot)]; }
@@ -257,6 +268,7 @@ void NavSystem::rebuild_crowd(int capacity) {
   configure_avoidance(*m_impl->crowd);
   m_impl->nearest.fill({});
   m_impl->capacity = capacity;
+  m_impl->spacing.reserve(static_cast<std::size_t>(capacity));
   m_impl->slots.assign(static_cast<std::size_t>(capacity), nullptr);
   // Paths keep their corridors' memory across crowds: a grown crowd takes the old ones first.
   std::vector<std::unique_ptr<AgentPath>> old_paths = std::move(m_impl->paths);
@@ -803,57 +815,49 @@ void NavSystem::after_update(NavMeshAgent& a, float dt) {
 void NavSystem::keep_apart() {
   Impl& im = *m_impl;
   dtCrowd& crowd = *im.crowd;
-  const int n = crowd.getAgentCount();
   Impl::Spacing& sp = im.spacing;
-  if (static_cast<int>(sp.pos.size()) < n) {
-    sp.pos.resize(static_cast<std::size_t>(n));
-    sp.push.resize(static_cast<std::size_t>(n));
-    sp.next.resize(static_cast<std::size_t>(n));
-    std::size_t cells = 16;
-    while (cells < 2 * static_cast<std::size_t>(n)) cells *= 2;
-    sp.head.assign(cells, -1);
-  }
   // Only agents on their way (those that steer round others) are parted; one that stands is left
   // where it is, to the crowd's own gentler pass, as code may be holding it there.
-  const auto parted = [&crowd](int i) {
-    const dtCrowdAgent& ag = *crowd.getAgent(i);
-    return ag.active && (ag.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) != 0;
-  };
+  sp.agents.clear();
   float cell = 0.0f;
-  for (int i = 0; i < n; ++i) {
-    const dtCrowdAgent& ag = *crowd.getAgent(i);
-    sp.pos[static_cast<std::size_t>(i)] = vec(ag.npos);
-    if (parted(i)) cell = std::max(cell, 2.0f * ag.params.radius);
+  for (const Ref<NavMeshAgent>& ref : m_agents) {
+    const NavMeshAgent* a = ref.get();
+    if (a == nullptr || a->m_slot < 0) continue;
+    dtCrowdAgent* ag = crowd.getEditableAgent(a->m_slot);
+    if (ag == nullptr || !ag->active || (ag->params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) == 0) continue;
+    sp.agents.push_back(ag);
+    cell = std::max(cell, 2.0f * ag->params.radius);
   }
-  if (!(cell > 0.0f)) return;
+  const std::size_t n = sp.agents.size();
+  if (n < 2) return;
+  sp.reserve(n);  // sized with the crowd already
+  for (std::size_t i = 0; i < n; ++i) sp.pos[i] = vec(sp.agents[i]->npos);
   const float inv = 1.0f / cell;
   const std::size_t mask = sp.head.size() - 1;
-  const auto key = [mask](int x, int z) {
-    return static_cast<std::size_t>(static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(z) * 19349663u) & mask;
+  const auto cell_of = [inv](Vec3 p) { return glm::ivec2(static_cast<int>(std::floor(p.x * inv)), static_cast<int>(std::floor(p.z * inv))); };
+  const auto key = [mask](glm::ivec2 c) {
+    return static_cast<std::size_t>(static_cast<unsigned>(c.x) * 73856093u ^ static_cast<unsigned>(c.y) * 19349663u) & mask;
   };
   bool moved = false;
   for (int pass = 0; pass < k_spacing_passes; ++pass) {
-    std::fill(sp.head.begin(), sp.head.end(), -1);
-    for (int i = 0; i < n; ++i) {
-      if (!parted(i)) continue;
-      const Vec3 p = sp.pos[static_cast<std::size_t>(i)];
-      const std::size_t k = key(static_cast<int>(std::floor(p.x * inv)), static_cast<int>(std::floor(p.z * inv)));
-      sp.next[static_cast<std::size_t>(i)] = sp.head[k];
-      sp.head[k] = i;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t k = key(cell_of(sp.pos[i]));
+      sp.next[i] = sp.head[k];
+      sp.head[k] = static_cast<int>(i);
+      sp.push[i] = Vec3(0.0f);
     }
     bool any = false;
-    std::fill(sp.push.begin(), sp.push.end(), Vec3(0.0f));
-    for (int i = 0; i < n; ++i) {
-      if (!parted(i)) continue;
-      const dtCrowdAgent& ag = *crowd.getAgent(i);
-      const Vec3 p = sp.pos[static_cast<std::size_t>(i)];
-      const int cx = static_cast<int>(std::floor(p.x * inv)), cz = static_cast<int>(std::floor(p.z * inv));
+    for (std::size_t i = 0; i < n; ++i) {
+      const dtCrowdAgent& ag = *sp.agents[i];
+      const Vec3 p = sp.pos[i];
+      const glm::ivec2 c = cell_of(p);
       for (int dx = -1; dx <= 1; ++dx)
         for (int dz = -1; dz <= 1; ++dz)
-          for (int j = sp.head[key(cx + dx, cz + dz)]; j >= 0; j = sp.next[static_cast<std::size_t>(j)]) {
-            if (j <= i) continue;
-            const dtCrowdAgent& other = *crowd.getAgent(j);
-            const Vec3 q = sp.pos[static_cast<std::size_t>(j)];
+          for (int j = sp.head[key(c + glm::ivec2(dx, dz))]; j >= 0; j = sp.next[static_cast<std::size_t>(j)]) {
+            const std::size_t o = static_cast<std::size_t>(j);
+            if (o <= i) continue;
+            const dtCrowdAgent& other = *sp.agents[o];
+            const Vec3 q = sp.pos[o];
             if (std::fabs(p.y - q.y) >= 0.5f * (ag.params.height + other.params.height)) continue;
             const float ox = p.x - q.x, oz = p.z - q.z;
             const float reach = ag.params.radius + other.params.radius;
@@ -863,21 +867,22 @@ void NavSystem::keep_apart() {
             // Exactly on top of each other: parted along one fixed axis, by their order.
             const Vec3 dir = d > 1e-4f ? Vec3(ox / d, 0.0f, oz / d) : Vec3(1.0f, 0.0f, 0.0f);
             const Vec3 half = dir * (0.5f * (reach - d));
-            sp.push[static_cast<std::size_t>(i)] += half;
-            sp.push[static_cast<std::size_t>(j)] -= half;
+            sp.push[i] += half;
+            sp.push[o] -= half;
             any = true;
           }
     }
+    // Empty the grid's used cells for the next pass (a cell a far agent shares by hash is emptied twice).
+    for (std::size_t i = 0; i < n; ++i) sp.head[key(cell_of(sp.pos[i]))] = -1;
     if (!any) break;
     moved = true;
-    for (int i = 0; i < n; ++i) sp.pos[static_cast<std::size_t>(i)] += sp.push[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < n; ++i) sp.pos[i] += sp.push[i];
   }
   if (!moved) return;
-  for (int i = 0; i < n; ++i) {
-    if (!parted(i)) continue;
-    dtCrowdAgent& ag = *crowd.getEditableAgent(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    dtCrowdAgent& ag = *sp.agents[i];
     const Vec3 at = vec(ag.npos);
-    Vec3 to = sp.pos[static_cast<std::size_t>(i)];
+    Vec3 to = sp.pos[i];
     if (to == at) continue;
     // Agents made on one spot part over a few frames, stepping aside rather than jumping.
     const float most = k_spacing_step * ag.params.radius;
