@@ -256,10 +256,7 @@ void SkinnedMeshRenderer::write_joints() {
       p.rotation = m_base.rotation * p.rotation;
       p.scale = m_base.scale * p.scale;
     }
-    Transform& t = object->transform();
-    t.set_local_position(p.translation);
-    t.set_local_rotation(p.rotation);
-    t.set_local_scale(p.scale);
+    object->transform().set_local_pose(p.translation, p.rotation, p.scale);
   }
 }
 
@@ -340,9 +337,7 @@ void SkinnedMeshRenderer::follow_bodies() {
       const Mat4 world = target->transform().local_to_world() * m_follow_offsets[i];
       const Transform* parent = t.parent();
       const JointPose local = decompose(parent != nullptr ? parent->world_to_local() * world : world);
-      t.set_local_position(local.translation);
-      t.set_local_rotation(local.rotation);
-      t.set_local_scale(local.scale);
+      t.set_local_pose(local.translation, local.rotation, local.scale);
     }
     m_palette[i] = to_model * t.local_to_world() * m_model->joints[i].inverse_bind;
   }

@@ -19,9 +19,10 @@ float wrapped_degrees(double radians) {
 }  // namespace
 
 Quat normalized(Quat q) {
-  float length = glm::length(q);
+  const float length = std::sqrt(glm::dot(q, q));
   if (!(length > k_min_length) || std::isinf(length)) return k_identity;
-  return q / length;
+  // One division for the four components: this runs for every joint of every posed skeleton.
+  return q * (1.0f / length);
 }
 
 Quat angle_axis(float degrees, Vec3 axis) {

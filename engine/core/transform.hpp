@@ -32,6 +32,13 @@ public:
   void set_local_position(Vec3 p) { m_local_position = p; touch(); }
   void set_local_rotation(Quat q) { m_local_rotation = normalized(q); touch(); }
   void set_local_scale(Vec3 s) { m_local_scale = s; touch(); }
+  /// All three at once, as one write (a skeleton's joints are posed this way every frame).
+  void set_local_pose(Vec3 p, Quat q, Vec3 s) {
+    m_local_position = p;
+    m_local_rotation = normalized(q);
+    m_local_scale = s;
+    touch();
+  }
   /// Local rotation as Euler degrees (z, then x, then y), each in [0, 360).
   Vec3 local_euler_angles() const { return euler_from_quat(m_local_rotation); }
   void set_local_euler_angles(Vec3 degrees) { set_local_rotation(quat_from_euler(degrees)); }
