@@ -199,6 +199,7 @@ bool SkinnedMeshRenderer::load() {
   m_loaded = model;
   m_model = model.empty() ? nullptr : find_skinned_model(model);
   m_joints.clear();
+  m_resolved = false;
   m_failed = m_model == nullptr;
   if (m_failed) return false;
   const std::size_t n = m_model->joints.size();
@@ -206,6 +207,7 @@ bool SkinnedMeshRenderer::load() {
   m_other.resize(n);
   m_palette.resize(n);
   m_joints.reserve(n);
+  m_joint_transforms.reserve(n);
   m_follow_offsets.assign(n, Mat4(1.0f));
   m_follow_of.assign(n, -1);
   m_following = false;
@@ -217,13 +219,27 @@ bool SkinnedMeshRenderer::load() {
   return true;
 }
 
+bool SkinnedMeshRenderer::resolve_joints() {
+  const std::uint64_t now = registry().invalidations();
+  if (m_resolved && m_resolved_at == now) return m_all_joints;
+  m_joint_transforms.resize(m_joints.size());
+  m_all_joints = true;
+  for (std::size_t i = 0; i < m_joints.size(); ++i) {
+    GameObject* object = m_joints[i].get();
+    m_joint_transforms[i] = object != nullptr ? &object->transform() : nullptr;
+    m_all_joints = m_all_joints && object != nullptr;
+  }
+  m_resolved = true;
+  m_resolved_at = now;
+  return m_all_joints;
+}
+
 bool SkinnedMeshRenderer::build_skeleton() {
   if (!load()) return false;
   const std::vector<SkeletonJoint>& joints = m_model->joints;
-  bool whole = m_joints.size() == joints.size();
-  for (std::size_t i = 0; whole && i < m_joints.size(); ++i) whole = m_joints[i].get() != nullptr;
-  if (whole) return true;
+  if (m_joints.size() == joints.size() && resolve_joints()) return true;
   m_joints.clear();
+  m_resolved = false;
   m_at_rest = false;
   m_following = false;
   for (const SkeletonJoint& j : joints) {
@@ -241,22 +257,24 @@ bool SkinnedMeshRenderer::build_skeleton() {
     GameObject& object = existing != nullptr ? existing->game_object() : world().create_object(j.name, parent);
     m_joints.emplace_back(&object);
   }
+  m_resolved = false;
   write_joints();
   ++m_pose_serial;
   return true;
 }
 
 void SkinnedMeshRenderer::write_joints() {
-  for (std::size_t i = 0; i < m_joints.size() && i < m_pose.size(); ++i) {
-    GameObject* object = m_joints[i].get();
-    if (object == nullptr) continue;
+  resolve_joints();
+  for (std::size_t i = 0; i < m_joint_transforms.size() && i < m_pose.size(); ++i) {
+    Transform* joint = m_joint_transforms[i];
+    if (joint == nullptr) continue;
     JointPose p = m_pose[i];
     if (m_model->joints[i].parent < 0) {
       p.translation = m_base.translation + m_base.rotation * (m_base.scale * p.translation);
       p.rotation = m_base.rotation * p.rotation;
       p.scale = m_base.scale * p.scale;
     }
-    object->transform().set_local_pose(p.translation, p.rotation, p.scale);
+    joint->set_local_pose(p.translation, p.rotation, p.scale);
   }
 }
 

@@ -170,6 +170,9 @@ private:
   void follow_bodies();
   // Writes m_pose into the joint objects.
   void write_joints();
+  // Fills m_joint_transforms from m_joints unless no object was invalidated since it last did;
+  // true when every joint object lives.
+  bool resolve_joints();
   // Moves the attached objects with their bones.
   void carry_attachments();
 
@@ -179,6 +182,12 @@ private:
   mutable std::vector<Mat4> m_palette;
   mutable bool m_palette_stale = false;  // m_pose changed since m_palette was worked out
   std::vector<Ref<GameObject>> m_joints;
+  // The joints' transforms as resolved from m_joints, good while the world's registry invalidates
+  // nothing (m_resolved_at): a frame poses the skeleton without a handle look-up per joint.
+  std::vector<Transform*> m_joint_transforms;
+  std::uint64_t m_resolved_at = 0;
+  bool m_resolved = false;
+  bool m_all_joints = false;
   std::vector<Mat4> m_follow_offsets;  // per joint: inverse(object world) * bone world
   std::vector<int> m_follow_of;        // per joint: index into `follow`, or -1
   bool m_following = false;            // offsets captured

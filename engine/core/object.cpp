@@ -69,6 +69,7 @@ void ObjectRegistry::invalidate(std::uint32_t index) {
   Slot& slot = m_slots[index];
   slot.object = nullptr;
   ++slot.generation;
+  ++m_invalidations;
 }
 
 void ObjectRegistry::release(std::uint32_t index) {

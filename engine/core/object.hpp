@@ -74,10 +74,13 @@ public:
   std::uint32_t generation(std::uint32_t index) const { return m_slots[index].generation; }
   /// Slots taken and not yet released.
   std::size_t live_slots() const { return m_slots.size() - m_free.size(); }
+  /// Counts invalidate() calls: pointers resolved from Refs stay good while it holds still.
+  std::uint64_t invalidations() const { return m_invalidations; }
 
 private:
   std::vector<Slot> m_slots;
   std::vector<std::uint32_t> m_free;
+  std::uint64_t m_invalidations = 0;
 };
 
 }  // namespace detail

@@ -138,6 +138,28 @@ TEST_F(SkinnedPose, ACopyOfAPosedCreatureKeepsOneSkeleton) {
   EXPECT_TRUE(skinned->joint("head")->transform().is_child_of(copy->transform()));
 }
 
+// A frame poses the joints it resolved before; a joint destroyed by code is made again at the
+// next posing, and its former children are posed on under the new one.
+TEST_F(SkinnedPose, ADestroyedJointIsMadeAgainAndPosedOn) {
+  hv::SkinnedMeshRenderer& rabbit = creature("rabbit");
+  auto& player = rabbit.game_object().add_component<hv::Animation>();
+  player.clips = {{"walk", 0.8f, 0, hv::AnimationWrap::loop, 1.0f}};
+  player.play("walk");
+  run(0.125f);
+  hv::GameObject* head = rabbit.joint("head");
+  ASSERT_NE(head, nullptr);
+  world.destroy(*head);
+  run(0.125f);
+  hv::GameObject* again = rabbit.joint("head");
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, head);
+  const std::uint64_t serial = rabbit.pose_serial();
+  const hv::Quat before = again->transform().local_rotation();
+  run(0.25f);
+  EXPECT_GT(rabbit.pose_serial(), serial);
+  EXPECT_NE(again->transform().local_rotation(), before) << "the new head joint is not posed";
+}
+
 TEST_F(SkinnedPose, SteadyFramesOfFadingSkinnedCreaturesAllocateNothing) {
   for (int i = 0; i < 8; ++i) {
     hv::SkinnedMeshRenderer& r = creature(i % 2 ? "rabbit" : "fox", "Creature");
