@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/game_host.hpp"
 #include "app/runner.hpp"
+#include "engine/anim/skinned_mesh_renderer.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
 #include "support/host_settings.hpp"
 
 namespace {
@@ -72,6 +75,31 @@ TEST_F(RabbitPlay, TheStickWalksTheRabbitForwardWalkingFillsThePowerBarAndRunnin
   step(5);
   EXPECT_FALSE(field("Rabbit", "ThirdPersonCharacter", "Walk").get<bool>());
   EXPECT_FALSE(field("Rabbit", "ThirdPersonCharacter", "Run").get<bool>());
+}
+
+// The mouth (its bite and reach rays) rides the model's head bone: it keeps its place to the bone
+// as the hop moves the head.
+TEST_F(RabbitPlay, TheMouthRidesTheHeadBoneAsTheRabbitHops) {
+  hv::World& world = host.world();
+  const hv::GameObject* rabbit = world.resolve_path("Rabbit");
+  const hv::GameObject* mouth = world.resolve_path("Rabbit/Head");
+  const hv::GameObject* skin = world.resolve_path("Rabbit/Skin");
+  ASSERT_TRUE(rabbit != nullptr && mouth != nullptr && skin != nullptr);
+  const auto* model = skin->get_component<hv::SkinnedMeshRenderer>();
+  ASSERT_NE(model, nullptr);
+  const hv::GameObject* head = model->joint("head");
+  ASSERT_NE(head, nullptr);
+  const hv::Vec3 in_head = head->transform().inverse_transform_point(mouth->transform().position());
+  const hv::Vec3 in_rabbit = rabbit->transform().inverse_transform_point(mouth->transform().position());
+  axis("Vertical", 1.0);
+  float swayed = 0.0f;
+  for (int frame = 0; frame < 60; frame += 3) {
+    step(3);
+    const hv::Vec3 at = mouth->transform().position();
+    EXPECT_LT(glm::length(head->transform().transform_point(in_head) - at), 1e-3f) << "left the head at frame " << frame;
+    swayed = std::max(swayed, glm::length(rabbit->transform().inverse_transform_point(at) - in_rabbit));
+  }
+  EXPECT_GT(swayed, 0.005f) << "the mouth never moved with the head";
 }
 
 TEST_F(RabbitPlay, PickingTheCarrotAheadCarriesItAndEatingItRaisesTheHealthFillByAQuarter) {
