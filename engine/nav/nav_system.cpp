@@ -834,7 +834,9 @@ void NavSystem::keep_apart() {
   for (std::size_t i = 0; i < n; ++i) sp.pos[i] = vec(sp.agents[i]->npos);
   const float inv = 1.0f / cell;
   const std::size_t mask = sp.head.size() - 1;
-  const auto cell_of = [inv](Vec3 p) { return glm::ivec2(static_cast<int>(std::floor(p.x * inv)), static_cast<int>(std::floor(p.z * inv))); };
+  const auto cell_of = [inv](Vec3 p) {
+    return glm::ivec2(static_cast<int>(std::floor(p.x * inv)), static_cast<int>(std::floor(p.z * inv)));
+  };
   const auto key = [mask](glm::ivec2 c) {
     return static_cast<std::size_t>(static_cast<unsigned>(c.x) * 73856093u ^ static_cast<unsigned>(c.y) * 19349663u) & mask;
   };
@@ -856,8 +858,10 @@ void NavSystem::keep_apart() {
           for (int j = sp.head[key(c + glm::ivec2(dx, dz))]; j >= 0; j = sp.next[static_cast<std::size_t>(j)]) {
             const std::size_t o = static_cast<std::size_t>(j);
             if (o <= i) continue;
-            const dtCrowdAgent& other = *sp.agents[o];
             const Vec3 q = sp.pos[o];
+            // Cells sharing a bucket: each pair is met from its own cell only, so it is parted once.
+            if (cell_of(q) != c + glm::ivec2(dx, dz)) continue;
+            const dtCrowdAgent& other = *sp.agents[o];
             if (std::fabs(p.y - q.y) >= 0.5f * (ag.params.height + other.params.height)) continue;
             const float ox = p.x - q.x, oz = p.z - q.z;
             const float reach = ag.params.radius + other.params.radius;
