@@ -316,7 +316,7 @@ bool SkinnedMeshRenderer::place_followers() {
     GameObject* target = k >= 0 ? follow[static_cast<std::size_t>(k)].object.get() : nullptr;
     if (bone == nullptr || target == nullptr) continue;
     const JointPose world = decompose(bone->transform().local_to_world() * glm::inverse(m_follow_offsets[i]));
-    target->transform().set_position_and_rotation(world.translation, glm::normalize(world.rotation));
+    target->transform().set_position_and_rotation(world.translation, world.rotation);
   }
   return true;
 }
