@@ -18,13 +18,6 @@ float wrapped_degrees(double radians) {
 
 }  // namespace
 
-Quat normalized(Quat q) {
-  const float length = std::sqrt(glm::dot(q, q));
-  if (!(length > k_min_length) || std::isinf(length)) return k_identity;
-  // One division for the four components: this runs for every joint of every posed skeleton.
-  return q * (1.0f / length);
-}
-
 Quat angle_axis(float degrees, Vec3 axis) {
   Vec3 unit = normalized_or_zero(axis);
   if (unit == k_zero3) return k_identity;
@@ -142,11 +135,6 @@ float smooth_damp(float current, float target, float& velocity, float smooth_tim
     velocity = 0.0f;
   }
   return result;
-}
-
-Vec3 normalized_or_zero(Vec3 v) {
-  float length = glm::length(v);
-  return length > k_min_length ? v / length : k_zero3;
 }
 
 float angle_between(Vec3 a, Vec3 b) {

@@ -9,6 +9,7 @@
 // No rotation operation returns NaN for finite inputs: zero-length quaternions and axes become the
 // identity, and vectors of length k_min_length or less count as zero.
 
+#include <cmath>
 #include <limits>
 
 #include <glm/glm.hpp>
@@ -51,7 +52,14 @@ Quat rotate_towards(Quat from, Quat to, float max_degrees);
 /// Angle between two rotations, in [0, 180]; q and -q are the same rotation.
 float quat_angle(Quat a, Quat b);
 /// q scaled to unit length; a quaternion of length k_min_length or less (or infinite) gives the identity.
-Quat normalized(Quat q);
+/// Inline, as normalized_or_zero below: both run for every joint of every posed skeleton and every
+/// level of a transform's parents, and a call passes its argument through the stack in halves that
+/// are read back whole, a stall that cost more than the arithmetic.
+inline Quat normalized(Quat q) {
+  const float length = std::sqrt(glm::dot(q, q));
+  if (!(length > k_min_length) || std::isinf(length)) return k_identity;
+  return q * (1.0f / length);  // one division for the four components
+}
 
 // Interpolation and stepping.
 
@@ -86,7 +94,10 @@ float smooth_damp(float current, float target, float& velocity, float smooth_tim
 // Vectors.
 
 /// v scaled to unit length; a vector of length k_min_length or less gives zero.
-Vec3 normalized_or_zero(Vec3 v);
+inline Vec3 normalized_or_zero(Vec3 v) {
+  const float length = glm::length(v);
+  return length > k_min_length ? v / length : k_zero3;
+}
 /// Unsigned angle between two directions, in [0, 180]; 0 when either is zero (length <= k_min_length).
 float angle_between(Vec3 a, Vec3 b);
 /// angle_between(from, to), positive when a positive angle_axis turn about `axis` carries `from` towards

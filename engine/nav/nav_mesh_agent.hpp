@@ -21,6 +21,8 @@
 //   further away, or when given a new destination.
 // - Only an agent on its way steers round the others (obstacle_avoidance). A stopped one, one
 //   without a path and one that has arrived stand still; agents walking into them push them aside.
+//   Steering samples velocities at medium quality, and at low quality in a throng: an agent that met
+//   as many neighbours in reach as the crowd tracks (six) in its last update.
 // - Agents on their way never stand inside each other: after the crowd moves them, every pair of
 //   them closer than their two radii is parted by the overlap, at most a quarter radius per agent
 //   and frame, along the mesh. So a crowd pressing on one spot packs shoulder to shoulder, and

@@ -40,6 +40,10 @@ constexpr int k_spacing_passes = 3;
 // The most keep_apart moves an agent in one frame, in radii.
 constexpr float k_spacing_step = 0.25f;
 constexpr int k_avoidance_quality = 1;  // medium; see configure_avoidance
+// An agent in a throng (as many neighbours in reach as the crowd tracks) samples at low quality:
+// packed in, it has little room to choose a way and a finer search changes little, while a big
+// crowd spends most of its update in that search.
+constexpr int k_throng_avoidance_quality = 0;
 constexpr unsigned char k_walk_flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
 
 float arrival_distance(const NavMeshAgent& a) { return std::max(a.stopping_distance, k_arrival_tolerance); }
@@ -59,7 +63,7 @@ void configure_avoidance(dtCrowd& crowd) {
   }
 }
 
-dtCrowdAgentParams params_of(const NavMeshAgent& a, bool steering) {
+dtCrowdAgentParams params_of(const NavMeshAgent& a, bool steering, bool in_throng = false) {
   dtCrowdAgentParams p{};
   p.radius = std::max(a.radius, 0.01f);
   p.height = std::max(a.height, 0.01f);
@@ -77,7 +81,7 @@ dtCrowdAgentParams params_of(const NavMeshAgent& a, bool steering) {
   // avoidance search on them. Separation stays off: it pushes agents apart from six radii away and
   // would hold them short of their destinations. The flag also marks the agents keep_apart parts.
   if (steers) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-  p.obstacleAvoidanceType = k_avoidance_quality;
+  p.obstacleAvoidanceType = in_throng ? k_throng_avoidance_quality : k_avoidance_quality;
   p.queryFilterType = 0;
   return p;
 }
@@ -114,6 +118,7 @@ struct AgentPath {
   bool instant = false;
   bool carry = false;
   Vec3 carried{0.0f};
+  bool in_throng = false;  // as applied to the crowd's parameters
 
   bool end_in_corners() const {
     return ncorners > 0 && (corner_flags[ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
@@ -462,7 +467,7 @@ bool NavSystem::place(NavMeshAgent& agent, Vec3 position, bool keep_velocity) {
     m_impl->slots[static_cast<std::size_t>(slot)] = Ref<NavMeshAgent>(agent);
     AgentPath& path = m_impl->path_of(slot);
     path.corridor.reset(ref, ptr(nearest));
-    path.moving = path.partial = false;
+    path.moving = path.partial = path.in_throng = false;
     path.ncorners = 0;
     // A nudge by code keeps the agent's momentum; warp() starts it from rest.
     path.carry = path.instant = keep_velocity;
@@ -623,14 +628,16 @@ float NavSystem::remaining_distance(const NavMeshAgent& agent) const {
 // ---------------------------------------------------------------- the frame
 
 void NavSystem::apply_params(NavMeshAgent& a, bool force) {
-  const AgentPath& path = m_impl->path_of(a.m_slot);
+  AgentPath& path = m_impl->path_of(a.m_slot);
   const bool steering = a.m_path_active && !a.m_arrived && path.moving;
+  const bool in_throng = steering && m_impl->agent(a.m_slot).nneis >= DT_CROWDAGENT_MAX_NEIGHBOURS;
   const bool changed = a.m_applied_speed != a.speed || a.m_applied_acceleration != a.acceleration ||
                        a.m_applied_radius != a.radius || a.m_applied_height != a.height ||
                        a.m_applied_avoidance != a.obstacle_avoidance || a.m_applied_stopped != a.is_stopped() ||
-                       a.m_applied_steering != steering;
+                       a.m_applied_steering != steering || path.in_throng != in_throng;
   if (!changed && !force) return;
-  dtCrowdAgentParams params = params_of(a, steering);
+  dtCrowdAgentParams params = params_of(a, steering, in_throng);
+  path.in_throng = in_throng;
   if (path.instant) params.maxAcceleration = k_instant_acceleration;
   m_impl->crowd->updateAgentParameters(a.m_slot, &params);
   a.m_applied_speed = a.speed;
