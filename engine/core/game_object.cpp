@@ -6,7 +6,7 @@
 namespace hv {
 
 GameObject::GameObject(World& world, std::string_view name)
-    : Object(world.object_registry()), m_world(&world), m_transform(*this) {
+    : Object(world.object_registry()), m_transform(*this), m_world(&world) {
   set_name(name);
 }
 

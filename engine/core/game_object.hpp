@@ -23,7 +23,7 @@ class World;
 inline constexpr int k_ignore_raycast_layer = 2;
 inline constexpr std::string_view k_untagged = "Untagged";
 
-class GameObject final : public Object {
+class alignas(64) GameObject final : public Object {
 public:
   GameObject(World& world, std::string_view name);
   ~GameObject() override;
@@ -96,18 +96,22 @@ private:
   friend class Component;
   void attach(std::unique_ptr<Component> component, const ClassInfo& info);
 
-  World* m_world;
-  Transform m_transform;
-  std::string m_tag{k_untagged};
-  int m_layer = 0;
+  // Laid out for a frame's reads: the flags a component's is_active_and_enabled checks share the
+  // first cache line with the object's own alive flag, and the transform's pose fills the second
+  // (see Transform). A big crowd is bound by memory, one line per object saved is a line per look.
   bool m_active_self = true;
   bool m_active_in_hierarchy = false;  // kept current by the world
   bool m_destroy_hooks_done = false;
   bool m_persistent = false;
   bool m_template = false;
   bool m_live = false;  // part of a running scene (false while a scene is being built, and for templates)
-  int m_scene = -1;
+  Transform m_transform;
+  // Declared after the transform, so destroyed before it: a component may still read its transform.
   std::vector<std::unique_ptr<Component>> m_components;
+  World* m_world;
+  int m_layer = 0;
+  int m_scene = -1;
+  std::string m_tag{k_untagged};
 };
 
 template <class T>

@@ -127,16 +127,17 @@ private:
   static inline thread_local std::uint64_t s_global_write_serial = 0;
   static inline thread_local std::uint64_t s_watched_write_serial = 0;
 
-  GameObject* m_object;
+  // What a pose write and a walk up the parents touch comes first, in one cache line of its object.
   Transform* m_parent = nullptr;
-  std::vector<Transform*> m_children;
   Vec3 m_local_position{0.0f};
   Quat m_local_rotation = k_identity;
   Vec3 m_local_scale{1.0f};
-  std::uint64_t m_write_serial = 0;
   mutable bool m_watched = false;
   mutable bool m_watched_below = false;  // a direct child is watched
   bool m_moved_listed = false;  // on the world's moved list
+  std::uint64_t m_write_serial = 0;
+  GameObject* m_object;
+  std::vector<Transform*> m_children;
 };
 
 }  // namespace hv
