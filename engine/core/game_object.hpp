@@ -98,7 +98,7 @@ private:
 
   // Laid out for a frame's reads: the flags a component's is_active_and_enabled checks share the
   // first cache line with the object's own alive flag, and the transform's pose fills the second
-  // (see Transform). A big crowd is bound by memory, one line per object saved is a line per look.
+  // (see Transform). A big crowd is bound by memory, and a line saved here is saved on every look.
   bool m_active_self = true;
   bool m_active_in_hierarchy = false;  // kept current by the world
   bool m_destroy_hooks_done = false;
